@@ -1,21 +1,108 @@
-// Helpers of the end-to-end tests: running a command, reading the headless
-// runner's screenshots.
+// Helpers of the end-to-end tests: packing a game of tests/games and running
+// it headless, reading the runner's screenshots, dump and recorded sound.
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "base/AtomicFile.h"
 
 namespace zel::e2e {
 
 inline int Shell(const std::string& cmd) {
     const int raw = std::system(cmd.c_str());
     return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+// A fresh, empty work folder for one test (removed first if a crashed run left it).
+inline std::filesystem::path WorkFolder(const std::string& tag) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zel_" + tag + "_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Packs a folder of game sources into ROOT/GameData/data0.pack (UTF-8 texts
+// turned into Shift-JIS unless told otherwise). True when zelpack succeeded.
+inline bool PackGame(const std::filesystem::path& sources, const std::filesystem::path& root, bool sjisFromUtf8 = true) {
+    std::filesystem::create_directories(root / "GameData");
+    return Shell(std::string(ZELPACK_BIN) + " create '" + (root / "GameData" / "data0.pack").string() + "' '" +
+                 sources.string() + "'" + (sjisFromUtf8 ? " --sjis-from-utf8" : "") + " >/dev/null") == 0;
+}
+
+// What one headless run is asked to do.
+struct RunOptions {
+    int frames = 30;
+    int step = 100;                                     // ms a frame
+    std::string input;                                  // --input file ("" for none)
+    std::vector<std::pair<int, std::string>> shots;     // frame, file name inside the work folder
+    bool audio = false;                                 // record --audio-out
+    std::string extra;                                  // further arguments, as typed on a command line
+};
+
+// What it left: the exit status, standard error, the dump, the recording and
+// the screenshots in the order they were asked for.
+struct RunResult {
+    int status = -1;
+    std::string err, dump, wav;
+    std::vector<std::string> pngs;
+};
+
+// Runs zel --headless on an already packed game root; outputs go to WORK.
+inline RunResult RunPacked(const std::filesystem::path& root, const std::filesystem::path& work, const RunOptions& o) {
+    const auto err = work / "stderr.txt", dump = work / "dump.txt", wav = work / "out.wav";
+    std::filesystem::remove(dump);
+    std::filesystem::remove(wav);
+    std::string cmd = std::string(ZEL_BIN) + " --headless --frames " + std::to_string(o.frames) + " --step " +
+                      std::to_string(o.step) + " --dump-vars '" + dump.string() + "'";
+    if (!o.input.empty()) cmd += " --input '" + o.input + "'";
+    if (o.audio) cmd += " --audio-out '" + wav.string() + "'";
+    for (const auto& [frame, file] : o.shots) {
+        std::filesystem::remove(work / file);
+        cmd += " --screenshot " + std::to_string(frame) + ":'" + (work / file).string() + "'";
+    }
+    if (!o.extra.empty()) cmd += " " + o.extra;
+    cmd += " '" + root.string() + "' >/dev/null 2>'" + err.string() + "'";
+    RunResult r;
+    r.status = Shell(cmd);
+    zel::ReadWholeFile(err.string(), r.err);
+    zel::ReadWholeFile(dump.string(), r.dump);
+    if (o.audio) zel::ReadWholeFile(wav.string(), r.wav);
+    for (const auto& shot : o.shots) {
+        r.pngs.emplace_back();
+        zel::ReadWholeFile((work / shot.second).string(), r.pngs.back());
+    }
+    return r;
+}
+
+// Packs tests/games/FOLDER into a fresh game root inside WORK and runs it.
+// A failed pack leaves status -1 and says so in err.
+inline RunResult RunGame(const std::string& folder, const std::filesystem::path& work, const RunOptions& o,
+                         bool sjisFromUtf8 = true) {
+    const auto root = work / "game";
+    std::filesystem::remove_all(root);
+    if (!PackGame(std::filesystem::path(ZEL_SOURCE_DIR) / "tests" / "games" / folder, root, sjisFromUtf8)) {
+        RunResult r;
+        r.err = "zelpack could not pack tests/games/" + folder;
+        return r;
+    }
+    return RunPacked(root, work, o);
+}
+
+// Path of a file beside a test game's sources (its input files).
+inline std::string GameFile(const std::string& folder, const std::string& name) {
+    return (std::filesystem::path(ZEL_SOURCE_DIR) / "tests" / "games" / folder / name).string();
 }
 
 inline uint32_t Be32(const std::string& s, size_t at) {
@@ -86,6 +173,14 @@ inline bool DecodeRgbPng(const std::string& png, Picture& out, std::string& why)
     return true;
 }
 
+// The screenshot of a run decoded, or an empty picture with why it failed.
+inline Picture Decoded(const std::string& png) {
+    Picture p;
+    std::string why;
+    if (!DecodeRgbPng(png, p, why)) p = Picture{};
+    return p;
+}
+
 inline bool Near(uint32_t a, uint32_t b, int tol) {
     for (int c = 0; c < 3; ++c)
         if (std::abs(int((a >> (8 * c)) & 0xFF) - int((b >> (8 * c)) & 0xFF)) > tol) return false;
@@ -106,6 +201,32 @@ inline std::vector<int16_t> WavLeftChannel(const std::string& wav) {
         at += 8 + n;
     }
     return left;
+}
+
+// Root mean square of samples [from, to) seconds of a channel (0 when empty).
+inline double Rms(const std::vector<int16_t>& samples, double from, double to, int rate = 44100) {
+    const size_t a = std::min(samples.size(), size_t(from * rate)), b = std::min(samples.size(), size_t(to * rate));
+    if (b <= a) return 0;
+    double sum = 0;
+    for (size_t i = a; i < b; ++i) sum += double(samples[i]) * samples[i];
+    return std::sqrt(sum / double(b - a));
+}
+
+// The value field(s) of NAME in a --dump-vars dump ("" when absent).
+inline std::string DumpValue(const std::string& dump, const std::string& name) {
+    for (size_t at = 0; at < dump.size();) {
+        size_t end = dump.find('\n', at);
+        if (end == std::string::npos) end = dump.size();
+        const std::string line = dump.substr(at, end - at);
+        at = end + 1;
+        const size_t t1 = line.find('\t');
+        if (t1 == std::string::npos) continue;
+        const size_t t2 = line.find('\t', t1 + 1);
+        if (t2 == std::string::npos || line.compare(t1 + 1, t2 - t1 - 1, name) != 0) continue;
+        const size_t t3 = line.find('\t', t2 + 1), t4 = t3 == std::string::npos ? t3 : line.find('\t', t3 + 1);
+        return t4 == std::string::npos ? std::string() : line.substr(t4 + 1);
+    }
+    return {};
 }
 
 }  // namespace zel::e2e

@@ -3,21 +3,15 @@
 #include <cstring>
 #include <span>
 
+#include "base/ByteFields.h"
 #include "base/MemStream.h"
 #include "storage/PackLib.h"
 
 namespace zel {
 namespace {
 
-int16_t I16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | p[1] << 8); }
-uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-void PutI16(uint8_t* p, int16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8);
-}
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+int16_t I16At(const uint8_t* p) { return static_cast<int16_t>(GetLe16(p)); }
+void PutI16(uint8_t* p, int16_t v) { PutLe16(p, static_cast<uint16_t>(v)); }
 
 class EBadFile : public EStreamError {
 public:
@@ -145,11 +139,11 @@ void ReadMotions7(const std::vector<uint8_t>& bytes, int motions, TABMPFile& f) 
                 const uint8_t* prev = raw + 32 * (i > 0 ? i - 1 : 0);
                 TABMPKey& k = la.keys[i];
                 k = TABMPKey();
-                k.time = static_cast<int32_t>(U32At(r));
+                k.time = static_cast<int32_t>(GetLe32(r));
                 for (int j = 0; j < 4; ++j) k.src[j] = I16At(r + 4 + 2 * j);
                 for (int j = 0; j < 4; ++j) k.dst[j] = I16At(r + 12 + 2 * j);
                 k.layer = I16At(r + 20);
-                const uint32_t colour = U32At(r + 22);
+                const uint32_t colour = GetLe32(r + 22);
                 const uint8_t type = r[26];
                 k.srcInterp = r[27];
                 k.dstInterp = r[28];
@@ -180,19 +174,19 @@ bool Fail(TMemoryStream& s, size_t start, std::string* err, const std::string& w
 }  // namespace
 
 void TABMPKey::Read(const uint8_t* p) {
-    time = static_cast<int32_t>(U32At(p));
+    time = static_cast<int32_t>(GetLe32(p));
     kind = p[4];
     blend = p[5];
     image = p[6];
     image2 = p[7];
     for (int j = 0; j < 4; ++j) src[j] = I16At(p + 8 + 2 * j);
-    frame = static_cast<int32_t>(U32At(p + 16));
-    param = static_cast<int32_t>(U32At(p + 20));
+    frame = static_cast<int32_t>(GetLe32(p + 16));
+    param = static_cast<int32_t>(GetLe32(p + 20));
     for (int j = 0; j < 4; ++j) dst[j] = I16At(p + 24 + 2 * j);
     layer = I16At(p + 32);
     angle = I16At(p + 34);
-    addColour = U32At(p + 36);
-    baseColour = U32At(p + 40);
+    addColour = GetLe32(p + 36);
+    baseColour = GetLe32(p + 40);
     opacity = p[44];
     srcInterp = p[45];
     spare46 = {p[46], p[47]};
@@ -204,19 +198,19 @@ void TABMPKey::Read(const uint8_t* p) {
 }
 
 void TABMPKey::Write(uint8_t* p) const {
-    PutU32(p, static_cast<uint32_t>(time));
+    PutLe32(p, static_cast<uint32_t>(time));
     p[4] = kind;
     p[5] = blend;
     p[6] = image;
     p[7] = image2;
     for (int j = 0; j < 4; ++j) PutI16(p + 8 + 2 * j, src[j]);
-    PutU32(p + 16, static_cast<uint32_t>(frame));
-    PutU32(p + 20, static_cast<uint32_t>(param));
+    PutLe32(p + 16, static_cast<uint32_t>(frame));
+    PutLe32(p + 20, static_cast<uint32_t>(param));
     for (int j = 0; j < 4; ++j) PutI16(p + 24 + 2 * j, dst[j]);
     PutI16(p + 32, layer);
     PutI16(p + 34, angle);
-    PutU32(p + 36, addColour);
-    PutU32(p + 40, baseColour);
+    PutLe32(p + 36, addColour);
+    PutLe32(p + 40, baseColour);
     p[44] = opacity;
     p[45] = srcInterp;
     p[46] = spare46[0], p[47] = spare46[1];

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
 #include "base/MemStream.h"
@@ -30,6 +31,7 @@ void TButtonLib::ButtonDefaults() {
     SetPageBreaks(false);
     SetInstant(true);
     SetDefaultSpeed(-1);
+    SetAutoShow(false);
 }
 
 void TButtonLib::StartEither(const std::string& first, const std::string& second) {
@@ -95,8 +97,7 @@ void TButtonLib::SaveState(TMemoryStream& s) const {
     std::array<uint8_t, kButtonStateSize> b{};
     b[0] = checked_;
     b[1] = locked_;
-    const auto c = static_cast<uint32_t>(countdown_);
-    for (int i = 0; i < 4; ++i) b[static_cast<size_t>(2 + i)] = static_cast<uint8_t>(c >> (8 * i));
+    PutI32(b.data() + 2, countdown_);
     s.Write(b.data(), b.size());
 }
 
@@ -112,10 +113,8 @@ bool TButtonLib::LoadState(TMemoryStream& s, std::string* why) {
     }
     checked_ = b[0] != 0 ? 1 : 0;
     locked_ = b[1] != 0 ? 1 : 0;
-    uint32_t c = 0;
-    for (int i = 0; i < 4; ++i) c |= uint32_t{b[static_cast<size_t>(2 + i)]} << (8 * i);
     // A countdown outside 0..4 cannot come from a click.
-    countdown_ = std::clamp(static_cast<int32_t>(c), 0, kClickCountdown);
+    countdown_ = std::clamp(GetI32(b.data() + 2), 0, kClickCountdown);
     return true;
 }
 

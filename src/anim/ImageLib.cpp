@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "anim/AnimationBmpLib.h"
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
 #include "base/MiscMath.h"
@@ -28,30 +29,6 @@ constexpr size_t kVisible = 0, kEnabled = 1, kVolume = 2, kLabel = 6, kTimes = 1
                  kDrawMask = 2711, kButtonOffset = 2715, kLastLabel = 2723, kPaused = 2727, kThird = 2728,
                  kFourth = 2856, kFifth = 2984, kCacheFlags = 3112, kSpeed = 3120, kTail = 3124;
 constexpr size_t kNameFields[TImageLib::kFileCount] = {kMain, kSecond, kThird, kFourth, kFifth};
-
-void PutI32(uint8_t* b, size_t at, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t GetI32(const uint8_t* b, size_t at) {
-    uint32_t u = 0;
-    for (int i = 0; i < 4; ++i) u |= uint32_t{b[at + i]} << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-
-// A length byte and up to `room` bytes; the length read back is clamped.
-void PutShort(uint8_t* b, size_t at, const std::string& text, size_t room) {
-    const std::string t = CutToBytes(text, room);
-    b[at] = static_cast<uint8_t>(t.size());
-    std::memcpy(b + at + 1, t.data(), t.size());
-}
-
-std::string GetShort(const uint8_t* b, size_t at, size_t room) {
-    const size_t n = std::min<size_t>(b[at], room);
-    return CutToBytes(std::string_view(reinterpret_cast<const char*>(b + at + 1), n), room);
-}
 
 // A text written into a fixed field of `size` bytes, NUL-padded.
 void PutFixed(uint8_t* b, size_t at, const std::string& text, size_t size) {
@@ -114,10 +91,34 @@ TImageLib::TImageLib(IGameFiles* files, TAnimationResources& resources, IAnimati
 
 TImageLib::~TImageLib() = default;
 
+// A new animation plays at its normal speed and full volume, and so does the
+// object then ("?ps" answers 100 after "l"): the player's load resets both.
 void TImageLib::NewAnimation() {
     anim_ = std::make_unique<TAnimationBmp>(resources_, sound_);
-    anim_->SetVolume(volume_);
-    anim_->SetSpeed(static_cast<float>(speed_) / 100.0f);
+    speed_ = 100;
+    volume_ = 255;
+    PassSoundChannels();
+}
+
+void TImageLib::PassSoundChannels() {
+    anim_->SetEffectChannel(effectChannel_);
+    anim_->SetStreamChannel(streamChannel_);
+}
+
+void TImageLib::SetFrameName(int32_t index, std::string_view text) {
+    if (index < 0 || index >= static_cast<int32_t>(frameNames_.size())) return;
+    frameNames_[static_cast<size_t>(index)] = CutToBytes(text, kMaxFrameName);
+    anim_->SetImageEffects(index, frameNames_[static_cast<size_t>(index)]);
+}
+
+std::string TImageLib::FrameName(int32_t index) const {
+    if (index < 0 || index >= static_cast<int32_t>(frameNames_.size())) return {};
+    return frameNames_[static_cast<size_t>(index)];
+}
+
+void TImageLib::ApplyFrameNames() {
+    for (size_t i = 0; i < frameNames_.size(); ++i)
+        if (!frameNames_[i].empty()) anim_->SetImageEffects(static_cast<int>(i), frameNames_[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -143,6 +144,7 @@ void TImageLib::Reset() {
     alpha_ = 255;
     streamChannel_ = kStreamChannels - 2;
     effectChannel_ = kEffectChannels - 2;
+    PassSoundChannels();
     files_ = {};
     hitArea_ = {};
     mouseX_ = mouseY_ = -10000;
@@ -328,6 +330,7 @@ bool TImageLib::Load(const std::string& main, const std::string& second, bool us
         if (OpenInto(i, n, useCache, extra)) anim_->ReplaceImage(i - 1, *extra, AnimationKey(n));
     }
     for (int i = 0; i < kFileCount; ++i) files_[static_cast<size_t>(i)] = CutToBytes(names[static_cast<size_t>(i)], 127);
+    ApplyFrameNames();
     return true;
 }
 
@@ -395,9 +398,15 @@ bool TImageLib::HitTest(int32_t x, int32_t y) const {
     return anim_->HitTest(SatInt32(int64_t{x} - Left(0)), SatInt32(int64_t{y} - Top(0)));
 }
 
-void TImageLib::SetStreamChannel(int32_t channel) { streamChannel_ = channel; }
+void TImageLib::SetStreamChannel(int32_t channel) {
+    streamChannel_ = channel;
+    PassSoundChannels();
+}
 
-void TImageLib::SetEffectChannel(int32_t channel) { effectChannel_ = channel; }
+void TImageLib::SetEffectChannel(int32_t channel) {
+    effectChannel_ = channel;
+    PassSoundChannels();
+}
 
 void TImageLib::SetAnimationSetting(int32_t volume) {
     volume_ = std::clamp(volume, 0, 255);
@@ -416,50 +425,50 @@ void TImageLib::WriteBlock(uint8_t* b) const {
     std::memset(b, 0, kStateSize);
     b[kVisible] = visible_ ? 1 : 0;
     b[kEnabled] = enabled_ ? 1 : 0;
-    PutI32(b, kVolume, volume_);
-    PutI32(b, kLabel, LabelNumber());
+    PutI32(b + kVolume, volume_);
+    PutI32(b + kLabel, LabelNumber());
     for (int i = 0; i < 256; ++i) {
-        PutI32(b, kTimes + 4 * size_t(i), RoundHalfEven(anim_->LayerTime(i)));
-        PutI32(b, kWaits + 4 * size_t(i), RoundHalfEven(anim_->LayerWait(i)));
+        PutI32(b + kTimes + 4 * size_t(i), RoundHalfEven(anim_->LayerTime(i)));
+        PutI32(b + kWaits + 4 * size_t(i), RoundHalfEven(anim_->LayerWait(i)));
     }
-    PutI32(b, kX, x_);
-    PutI32(b, kY, y_);
-    PutI32(b, kLayer, layer_);
-    PutI32(b, kAlpha, alpha_);
-    PutI32(b, kStream, streamChannel_);
-    PutI32(b, kEffect, effectChannel_);
-    for (int i = 0; i < kFileCount; ++i) PutShort(b, kNameFields[i], files_[static_cast<size_t>(i)], 127);
-    for (int i = 0; i < 4; ++i) PutI32(b, kHitArea + 4 * size_t(i), hitArea_[static_cast<size_t>(i)]);
-    PutI32(b, kMouse, mouseX_);
-    PutI32(b, kMouse + 4, mouseY_);
-    for (int i = 0; i < 4; ++i) PutI32(b, kHover + 4 * size_t(i), hover_[static_cast<size_t>(i)]);
+    PutI32(b + kX, x_);
+    PutI32(b + kY, y_);
+    PutI32(b + kLayer, layer_);
+    PutI32(b + kAlpha, alpha_);
+    PutI32(b + kStream, streamChannel_);
+    PutI32(b + kEffect, effectChannel_);
+    for (int i = 0; i < kFileCount; ++i) PutShortText(b + kNameFields[i], 127, files_[static_cast<size_t>(i)]);
+    for (int i = 0; i < 4; ++i) PutI32(b + kHitArea + 4 * size_t(i), hitArea_[static_cast<size_t>(i)]);
+    PutI32(b + kMouse, mouseX_);
+    PutI32(b + kMouse + 4, mouseY_);
+    for (int i = 0; i < 4; ++i) PutI32(b + kHover + 4 * size_t(i), hover_[static_cast<size_t>(i)]);
     const TGlide* g[2] = {&glideFrom_, &glideTo_};
     for (int k = 0; k < 2; ++k) {
         const size_t at = k == 0 ? kGlideFrom : kGlideTo;
-        PutI32(b, at, g[k]->x);
-        PutI32(b, at + 4, g[k]->y);
-        PutI32(b, at + 8, g[k]->layer);
+        PutI32(b + at, g[k]->x);
+        PutI32(b + at + 4, g[k]->y);
+        PutI32(b + at + 8, g[k]->layer);
     }
-    PutI32(b, kGlideTimes, glideRemaining_);
-    PutI32(b, kGlideTimes + 4, glideDuration_);
-    PutI32(b, kFadeAlphas, fadeFrom_);
-    PutI32(b, kFadeAlphas + 4, fadeTarget_);
-    PutI32(b, kFadeTimes, fadeRemaining_);
-    PutI32(b, kFadeTimes + 4, fadeDuration_);
+    PutI32(b + kGlideTimes, glideRemaining_);
+    PutI32(b + kGlideTimes + 4, glideDuration_);
+    PutI32(b + kFadeAlphas, fadeFrom_);
+    PutI32(b + kFadeAlphas + 4, fadeTarget_);
+    PutI32(b + kFadeTimes, fadeRemaining_);
+    PutI32(b + kFadeTimes + 4, fadeDuration_);
     b[kCurve] = curve_;
     for (int i = 0; i < 4; ++i) {
-        PutI32(b, kUserInts + 4 * size_t(i), userInts[static_cast<size_t>(i)]);
+        PutI32(b + kUserInts + 4 * size_t(i), userInts[static_cast<size_t>(i)]);
         PutFixed(b, kUserStrings + 64 * size_t(i), userStrings[static_cast<size_t>(i)], 64);
     }
-    PutI32(b, kAnchorX, anchorX_);
-    PutI32(b, kAnchorY, anchorY_);
-    PutI32(b, kMouseMask, mouseMask_);
-    PutI32(b, kDrawMask, drawMask_);
-    PutI32(b, kButtonOffset, buttonDx_);
-    PutI32(b, kButtonOffset + 4, buttonDy_);
-    PutI32(b, kLastLabel, lastLabel_);
+    PutI32(b + kAnchorX, anchorX_);
+    PutI32(b + kAnchorY, anchorY_);
+    PutI32(b + kMouseMask, mouseMask_);
+    PutI32(b + kDrawMask, drawMask_);
+    PutI32(b + kButtonOffset, buttonDx_);
+    PutI32(b + kButtonOffset + 4, buttonDy_);
+    PutI32(b + kLastLabel, lastLabel_);
     b[kPaused] = paused_ ? 1 : 0;
-    PutI32(b, kSpeed, speed_);
+    PutI32(b + kSpeed, speed_);
     std::memcpy(b + kTail, tail_.data(), tail_.size());
 }
 
@@ -528,55 +537,57 @@ bool TImageLib::LoadState(TMemoryStream& s, std::string* why) {
     }
     const uint8_t* b = block.data();
     std::array<std::string, kFileCount> files;
-    for (int i = 0; i < kFileCount; ++i) files[static_cast<size_t>(i)] = GetShort(b, kNameFields[i], 127);
+    for (int i = 0; i < kFileCount; ++i) files[static_cast<size_t>(i)] = GetShortText(b + kNameFields[i], 127);
 
     Reset();
     cacheNames_ = names;
     cacheData_ = data;
+    frameNames_ = frames;  // before the load, which hands them to the pictures
     if (!files[0].empty()) Load(files[0], files[1], true, true, files[2], files[3], files[4]);
-    SetAnimationSetting(GetI32(b, kVolume));
-    streamChannel_ = GetI32(b, kStream);
-    effectChannel_ = GetI32(b, kEffect);
-    SetSpeedPercent(GetI32(b, kSpeed));
-    const int32_t label = GetI32(b, kLabel);
+    SetAnimationSetting(GetI32(b + kVolume));
+    streamChannel_ = GetI32(b + kStream);
+    effectChannel_ = GetI32(b + kEffect);
+    SetSpeedPercent(GetI32(b + kSpeed));
+    const int32_t label = GetI32(b + kLabel);
     if (label >= 0 && label < anim_->MotionCount()) anim_->SetMotion(label);
+    PassSoundChannels();
     for (int i = 0; i < 256; ++i) {
-        anim_->SetTime(i, GetI32(b, kTimes + 4 * size_t(i)));
-        anim_->SetWait(i, GetI32(b, kWaits + 4 * size_t(i)));
+        anim_->SetTime(i, GetI32(b + kTimes + 4 * size_t(i)));
+        anim_->SetWait(i, GetI32(b + kWaits + 4 * size_t(i)));
     }
-    for (int i = 0; i < 4; ++i) hitArea_[static_cast<size_t>(i)] = GetI32(b, kHitArea + 4 * size_t(i));
+    for (int i = 0; i < 4; ++i) hitArea_[static_cast<size_t>(i)] = GetI32(b + kHitArea + 4 * size_t(i));
     if (b[kVisible] == 1) Show();
     // The rest of the block is taken over as saved.
     visible_ = b[kVisible] == 1;
     enabled_ = b[kEnabled] == 1;
-    volume_ = std::clamp(GetI32(b, kVolume), 0, 255);
-    x_ = GetI32(b, kX);
-    y_ = GetI32(b, kY);
-    layer_ = GetI32(b, kLayer);
-    alpha_ = GetI32(b, kAlpha);
-    mouseX_ = GetI32(b, kMouse);
-    mouseY_ = GetI32(b, kMouse + 4);
-    for (int i = 0; i < 4; ++i) hover_[static_cast<size_t>(i)] = GetI32(b, kHover + 4 * size_t(i));
-    glideFrom_ = {GetI32(b, kGlideFrom), GetI32(b, kGlideFrom + 4), GetI32(b, kGlideFrom + 8)};
-    glideTo_ = {GetI32(b, kGlideTo), GetI32(b, kGlideTo + 4), GetI32(b, kGlideTo + 8)};
-    glideRemaining_ = std::max(0, GetI32(b, kGlideTimes));
-    glideDuration_ = GetI32(b, kGlideTimes + 4);
-    fadeFrom_ = GetI32(b, kFadeAlphas);
-    fadeTarget_ = GetI32(b, kFadeAlphas + 4);
-    fadeRemaining_ = std::max(0, GetI32(b, kFadeTimes));
-    fadeDuration_ = GetI32(b, kFadeTimes + 4);
+    volume_ = std::clamp(GetI32(b + kVolume), 0, 255);
+    x_ = GetI32(b + kX);
+    y_ = GetI32(b + kY);
+    layer_ = GetI32(b + kLayer);
+    alpha_ = GetI32(b + kAlpha);
+    mouseX_ = GetI32(b + kMouse);
+    mouseY_ = GetI32(b + kMouse + 4);
+    for (int i = 0; i < 4; ++i) hover_[static_cast<size_t>(i)] = GetI32(b + kHover + 4 * size_t(i));
+    glideFrom_ = {GetI32(b + kGlideFrom), GetI32(b + kGlideFrom + 4), GetI32(b + kGlideFrom + 8)};
+    glideTo_ = {GetI32(b + kGlideTo), GetI32(b + kGlideTo + 4), GetI32(b + kGlideTo + 8)};
+    glideRemaining_ = std::max(0, GetI32(b + kGlideTimes));
+    glideDuration_ = GetI32(b + kGlideTimes + 4);
+    fadeFrom_ = GetI32(b + kFadeAlphas);
+    fadeTarget_ = GetI32(b + kFadeAlphas + 4);
+    fadeRemaining_ = std::max(0, GetI32(b + kFadeTimes));
+    fadeDuration_ = GetI32(b + kFadeTimes + 4);
     curve_ = b[kCurve];
     for (int i = 0; i < 4; ++i) {
-        userInts[static_cast<size_t>(i)] = GetI32(b, kUserInts + 4 * size_t(i));
+        userInts[static_cast<size_t>(i)] = GetI32(b + kUserInts + 4 * size_t(i));
         userStrings[static_cast<size_t>(i)] = GetFixed(b, kUserStrings + 64 * size_t(i), 64);
     }
-    anchorX_ = GetI32(b, kAnchorX);
-    anchorY_ = GetI32(b, kAnchorY);
-    mouseMask_ = GetI32(b, kMouseMask);
-    drawMask_ = GetI32(b, kDrawMask);
-    buttonDx_ = GetI32(b, kButtonOffset);
-    buttonDy_ = GetI32(b, kButtonOffset + 4);
-    lastLabel_ = GetI32(b, kLastLabel);
+    anchorX_ = GetI32(b + kAnchorX);
+    anchorY_ = GetI32(b + kAnchorY);
+    mouseMask_ = GetI32(b + kMouseMask);
+    drawMask_ = GetI32(b + kDrawMask);
+    buttonDx_ = GetI32(b + kButtonOffset);
+    buttonDy_ = GetI32(b + kButtonOffset + 4);
+    lastLabel_ = GetI32(b + kLastLabel);
     paused_ = b[kPaused] != 0;
     std::memcpy(tail_.data(), b + kTail, tail_.size());
     frameNames_ = frames;

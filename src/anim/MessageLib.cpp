@@ -86,7 +86,6 @@ void TMessageLib::Reset() {
 void TMessageLib::Update(uint32_t mask, int32_t elapsedMs) {
     TImageLib::Update(mask, elapsedMs);
     Animation().SetMessageSurface(&layer_);
-    Animation().SetMessageOpacity(fadeLevel_ * 255 / 1024);
     const int32_t elapsed = std::max(0, elapsedMs);
     FadeBy(int64_t{std::min(elapsed, 1000)} * fadeRate_ / 1000);
     if (state_ == kIdle) {
@@ -169,6 +168,9 @@ void TMessageLib::SetFadeTime(int32_t ms) { fadeStep_ = ms <= 0 ? 1024000 : 1024
 // Adding text
 
 void TMessageLib::AddText(std::string_view text) {
+    // A hidden window that shows itself comes up with its text; an enabled
+    // one fades its text in again.
+    if (autoShow_ && !Visible()) Show();
     if (Enabled()) Enable();
     const std::string converted = ConvertLineBreaks(text);
     pending_ += converted;
@@ -216,8 +218,8 @@ void TMessageLib::SetRubyPitch(int32_t x, int32_t y) { AddCode(Format("rpi,%d,%d
 void TMessageLib::SetRubySize(int32_t w, int32_t h) { AddCode(Format("rs,%d,%d", w, h)); }
 void TMessageLib::SetRubyOffset(int32_t x, int32_t y) { AddCode(Format("rp,%d,%d", x, y)); }
 
-void TMessageLib::SetOpeningQuotes(std::string_view quotes) { quotes_ = CutAtChar(quotes, 127); }
-void TMessageLib::SetCharacterName(std::string_view name) { character_ = CutAtChar(name, 127); }
+void TMessageLib::SetOpeningQuotes(std::string_view quotes) { quotes_ = CutToBytes(quotes, 127); }
+void TMessageLib::SetCharacterName(std::string_view name) { character_ = CutToBytes(name, 127); }
 
 int32_t TMessageLib::Speed() const {
     int32_t s = speed_;

@@ -95,6 +95,5 @@ std::string ConvertLineBreaks(std::string_view text) {
     return out;
 }
 
-std::string CutAtChar(std::string_view s, size_t n) { return CutToBytes(s, n); }
 
 }  // namespace zel::message_text

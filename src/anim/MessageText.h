@@ -33,7 +33,4 @@ int64_t CodeNumber(std::string_view s, int64_t def);
 // would be one of them is dropped (it is no character).
 std::string ConvertLineBreaks(std::string_view text);
 
-// At most n bytes, not splitting a double-byte character.
-std::string CutAtChar(std::string_view s, size_t n);
-
 }  // namespace zel::message_text

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
 
@@ -12,28 +13,6 @@ namespace {
 
 constexpr size_t kX = 0, kY = 4, kLayer = 8, kOrientation = 12, kKnobFile = 16, kTrackFile = 144, kValue = 272,
                  kMaximum = 276, kMouseMask = 280, kDrawMask = 284, kDrag = 288, kFileField = 128;
-
-void Put(uint8_t* b, size_t at, int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    for (size_t i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(u >> (8 * i));
-}
-
-int32_t Get(const uint8_t* b, size_t at) {
-    uint32_t u = 0;
-    for (size_t i = 0; i < 4; ++i) u |= uint32_t{b[at + i]} << (8 * i);
-    return static_cast<int32_t>(u);
-}
-
-void PutName(uint8_t* b, size_t at, const std::string& name) {
-    const size_t n = std::min<size_t>(name.size(), kFileField - 1);
-    b[at] = static_cast<uint8_t>(n);
-    std::copy_n(name.data(), n, b + at + 1);
-}
-
-std::string GetName(const uint8_t* b, size_t at) {
-    const size_t n = std::min<size_t>(b[at], kFileField - 1);
-    return std::string(reinterpret_cast<const char*>(b + at + 1), n);
-}
 
 }  // namespace
 
@@ -185,17 +164,17 @@ void TImageScrollBar::ApplyDeferred() {
 void TImageScrollBar::SaveState(TMemoryStream& s) const {
     std::vector<uint8_t> block(kStateSize, 0);
     uint8_t* b = block.data();
-    Put(b, kX, x_);
-    Put(b, kY, y_);
-    Put(b, kLayer, layer_);
-    Put(b, kOrientation, vertical_);
-    PutName(b, kKnobFile, knobFile_);
-    PutName(b, kTrackFile, trackFile_);
-    Put(b, kValue, value_);
-    Put(b, kMaximum, maximum_);
-    Put(b, kMouseMask, mouseMask_);
-    Put(b, kDrawMask, drawMask_);
-    Put(b, kDrag, dragCountdown_);
+    PutI32(b + kX, x_);
+    PutI32(b + kY, y_);
+    PutI32(b + kLayer, layer_);
+    PutI32(b + kOrientation, vertical_);
+    PutShortText(b + kKnobFile, kFileField - 1, knobFile_);
+    PutShortText(b + kTrackFile, kFileField - 1, trackFile_);
+    PutI32(b + kValue, value_);
+    PutI32(b + kMaximum, maximum_);
+    PutI32(b + kMouseMask, mouseMask_);
+    PutI32(b + kDrawMask, drawMask_);
+    PutI32(b + kDrag, dragCountdown_);
     s.Write(b, block.size());
     knob_.SaveState(s);
     track_.SaveState(s);
@@ -212,20 +191,20 @@ bool TImageScrollBar::LoadState(TMemoryStream& s, std::string* why) {
     }
     if (!knob_.LoadState(s, why) || !track_.LoadState(s, why)) return false;
     const uint8_t* b = block.data();
-    x_ = Get(b, kX);
-    y_ = Get(b, kY);
-    layer_ = Get(b, kLayer);
-    vertical_ = Get(b, kOrientation) != 0 ? 1 : 0;
-    knobFile_ = GetName(b, kKnobFile);
-    trackFile_ = GetName(b, kTrackFile);
+    x_ = GetI32(b + kX);
+    y_ = GetI32(b + kY);
+    layer_ = GetI32(b + kLayer);
+    vertical_ = GetI32(b + kOrientation) != 0 ? 1 : 0;
+    knobFile_ = GetShortText(b + kKnobFile, kFileField - 1);
+    trackFile_ = GetShortText(b + kTrackFile, kFileField - 1);
     // The knob position divides by the maximum: a damaged one falls back to
     // the default.
-    maximum_ = Get(b, kMaximum);
+    maximum_ = GetI32(b + kMaximum);
     if (maximum_ <= 0) maximum_ = kDefaultMaximum;
-    value_ = std::clamp(Get(b, kValue), 0, maximum_);
-    mouseMask_ = Get(b, kMouseMask);
-    drawMask_ = Get(b, kDrawMask);
-    dragCountdown_ = std::clamp(Get(b, kDrag), 0, kDragCountdown);
+    value_ = std::clamp(GetI32(b + kValue), 0, maximum_);
+    mouseMask_ = GetI32(b + kMouseMask);
+    drawMask_ = GetI32(b + kDrawMask);
+    dragCountdown_ = std::clamp(GetI32(b + kDrag), 0, kDragCountdown);
     Recompute();
     return true;
 }

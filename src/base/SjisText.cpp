@@ -288,6 +288,42 @@ std::string HexDecode(std::string_view text) {
     return out;
 }
 
+std::string ReplaceNoCase(std::string_view text, std::string_view what, std::string_view with) {
+    if (what.empty()) return std::string(text);
+    const std::string lowText = AsciiLower(text), lowWhat = AsciiLower(what);
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        if (lowText.compare(i, lowWhat.size(), lowWhat) == 0) {
+            // The match must end where a character ends.
+            size_t end = i;
+            while (end < i + lowWhat.size()) end = NextCharPos(text, end);
+            if (end == i + lowWhat.size()) {
+                out += with;
+                i = end;
+                continue;
+            }
+        }
+        const size_t n = CharLen(text, i);
+        out.append(text.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+std::vector<std::string_view> SplitLines(std::string_view text, bool keepEmptyLast) {
+    std::vector<std::string_view> out;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '\r' && text[i] != '\n') continue;
+        out.push_back(text.substr(start, i - start));
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        start = i + 1;
+    }
+    if (start < text.size() || (keepEmptyLast && !text.empty())) out.push_back(text.substr(start));
+    return out;
+}
+
 std::string CutToBytes(std::string_view text, size_t maxBytes) {
     size_t end = 0;
     while (end < text.size() && NextCharPos(text, end) <= maxBytes) end = NextCharPos(text, end);

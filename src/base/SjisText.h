@@ -53,6 +53,15 @@ int CharPos(std::string_view needle, std::string_view text);
 std::vector<std::string> SplitFields(std::string_view separator, std::string_view text, bool dropBlanks = false,
                                      int minCount = 0, bool stopAtComment = false);
 
+// Every occurrence of what in text replaced by with, letters compared without
+// regard to case. An occurrence starts and ends on character boundaries, so a
+// double-byte character is never cut (the 0x5C trail of 表 is no backslash);
+// an empty what replaces nothing.
+std::string ReplaceNoCase(std::string_view text, std::string_view what, std::string_view with);
+// The lines of a text. A line ends at CR LF, LF or a lone CR (no trail byte of
+// a double-byte character is either). An empty text has no lines; a break at
+// the very end adds an empty last line only with keepEmptyLast.
+std::vector<std::string_view> SplitLines(std::string_view text, bool keepEmptyLast = false);
 // Kinsoku membership of one character (the first character of ch is tested).
 bool MayNotBeginLine(std::string_view ch);
 bool MayNotEndLine(std::string_view ch);

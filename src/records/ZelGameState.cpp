@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "anim/AnimationBmpLib.h"
+#include "anim/ImageLib.h"
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/Sjis.h"
 #include "records/ZelSaveData.h"
@@ -17,13 +20,6 @@ constexpr size_t kSaveTextRoom = 63, kLayoutRoom = 127, kPatternRoom = 15, kPatt
 constexpr int kLogSlots = 256, kEffectChannels = 15, kStreamChannels = 16;
 constexpr size_t kMovieRecordSize = 156;
 
-void PutI32(uint8_t* p, int32_t v) {
-    const uint32_t u = static_cast<uint32_t>(v);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(u >> (8 * i));
-}
-int32_t GetI32(const uint8_t* p) {
-    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24);
-}
 
 // ---- The empty records of parts the engine does not hold ----
 
@@ -122,6 +118,23 @@ bool Load(const TStateRecord& r, TMemoryStream& s, bool (*empty)(TMemoryStream&)
     return empty ? empty(s) : true;
 }
 
+// Items 6 and 7: the script's wait-cursor and notice layers in the image
+// object's record. A script without them writes the record of a reset image
+// object, and reads one into a scratch object.
+void SaveLayer(const TStateRecord& r, TImageLib* layer, TMemoryStream& s) {
+    if (r) return r.save(s);
+    if (layer) return layer->SaveState(s);
+    TAnimationResources resources;
+    TImageLib(nullptr, resources).SaveState(s);
+}
+
+bool LoadLayer(const TStateRecord& r, TImageLib* layer, TMemoryStream& s, std::string* why) {
+    if (r) return r.load(s);
+    if (layer) return layer->LoadState(s, why);
+    TAnimationResources resources;
+    return TImageLib(nullptr, resources).LoadState(s, why);
+}
+
 }  // namespace
 
 void WriteScriptStateBlock(TMemoryStream& s, const TScriptState& st) {
@@ -132,11 +145,11 @@ void WriteScriptStateBlock(TMemoryStream& s, const TScriptState& st) {
     PutI32(b + 12, static_cast<int32_t>(st.customCheckedMask));
     b[16] = static_cast<uint8_t>(st.playMode);
     PutI32(b + 17, st.segmentsPerFrame);
-    for (size_t i = 0; i < 4; ++i) WriteShortString(b + 21 + 64 * i, kSaveTextRoom, st.saveTexts[i]);
+    for (size_t i = 0; i < 4; ++i) PutShortText(b + 21 + 64 * i, kSaveTextRoom, st.saveTexts[i]);
     PutI32(b + 277, static_cast<int32_t>(st.layerMask[0]));
     PutI32(b + 281, static_cast<int32_t>(st.layerMask[1]));
-    for (size_t i = 0; i < 4; ++i) WriteShortString(b + 285 + 128 * i, kLayoutRoom, st.layoutNames[i]);
-    WriteShortString(b + 797, kLayoutRoom, st.sceneLabel);
+    for (size_t i = 0; i < 4; ++i) PutShortText(b + 285 + 128 * i, kLayoutRoom, st.layoutNames[i]);
+    PutShortText(b + 797, kLayoutRoom, st.sceneLabel);
     b[925] = st.sceneSkip;
     b[926] = st.cursorVisible;
     PutI32(b + 927, st.cursorHideDelay);
@@ -176,8 +189,8 @@ void WriteGameState(TMemoryStream& s, TZelScript& script, const TGameStateParts&
     Save(p.paths, s, WriteEmptyPaths);
     Save(p.messageLog, s, WriteEmptyMessageLog);
     Save(p.sound, s, WriteEmptySound);
-    Save(p.waitCursor, s, nullptr);
-    Save(p.notice, s, nullptr);
+    SaveLayer(p.waitCursor, script.CursorLayer(), s);
+    SaveLayer(p.notice, script.NoticeLayer(), s);
     Save(p.compositor, s, nullptr);
     Save(p.systemKeys, s, WriteEmptySystemKeys);
     Save(p.camera, s, nullptr);
@@ -191,7 +204,7 @@ void WriteGameState(TMemoryStream& s, TZelScript& script, const TGameStateParts&
     s.WriteU8(sw.seenFilesOff);
     uint8_t patterns[kPatternCount * (kPatternRoom + 1)];
     for (size_t i = 0; i < kPatternCount; ++i)
-        WriteShortString(patterns + (kPatternRoom + 1) * i, kPatternRoom, sw.seenPatterns[i]);
+        PutShortText(patterns + (kPatternRoom + 1) * i, kPatternRoom, sw.seenPatterns[i]);
     s.Write(patterns, sizeof patterns);
 }
 
@@ -207,8 +220,9 @@ bool ReadGameState(TMemoryStream& s, TZelScript& script, const TGameStateParts& 
         if (!Load(p.paths, s, ReadEmptyPaths)) return fail("the search paths are damaged");
         if (!Load(p.messageLog, s, ReadMessageLog)) return fail("the message log is damaged");
         if (!Load(p.sound, s, ReadSound)) return fail("the sound state is damaged");
-        if (!Load(p.waitCursor, s, nullptr)) return fail("the wait cursor is damaged");
-        if (!Load(p.notice, s, nullptr)) return fail("the notice layer is damaged");
+        std::string layerWhy;
+        if (!LoadLayer(p.waitCursor, script.CursorLayer(), s, &layerWhy)) return fail("the wait cursor is damaged");
+        if (!LoadLayer(p.notice, script.NoticeLayer(), s, &layerWhy)) return fail("the notice layer is damaged");
         if (!Load(p.compositor, s, nullptr)) return fail("the screen state is damaged");
         if (!Load(p.systemKeys, s, ReadSystemKeys)) return fail("the system keys are damaged");
         if (!Load(p.camera, s, nullptr)) return fail("the camera state is damaged");

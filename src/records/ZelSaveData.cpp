@@ -7,6 +7,7 @@
 #include <ctime>
 
 #include "base/AtomicFile.h"
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -20,24 +21,6 @@ namespace {
 constexpr size_t kScrambledAt = 16, kPackedAt = 17, kTimeAt = 18, kNamesAt = 26, kTextAt = 538, kCheckAt = 666;
 constexpr size_t kShortRoom = 128;  // length byte + 127
 
-// Longest prefix of text within `bytes` bytes that does not split a character.
-size_t CutOnChar(std::string_view text, size_t bytes) {
-    size_t i = 0;
-    while (i < text.size()) {
-        const size_t next = NextCharPos(text, i);
-        if (next > bytes) break;
-        i = next;
-    }
-    return i;
-}
-
-void PutU16(std::string& s, uint16_t v) {
-    s.push_back(static_cast<char>(v & 0xFF));
-    s.push_back(static_cast<char>(v >> 8));
-}
-void PutU32(std::string& s, uint32_t v) {
-    for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
 
 }  // namespace
 
@@ -51,16 +34,9 @@ double NowAsDays() {
     return 25569.0 + seconds / 86400.0;
 }
 
-void WriteShortString(uint8_t* dst, size_t room, std::string_view text) {
-    const size_t n = CutOnChar(text, room);
-    std::memset(dst, 0, room + 1);
-    dst[0] = static_cast<uint8_t>(n);
-    std::memcpy(dst + 1, text.data(), n);
-}
-
 std::string ReadShortString(const uint8_t* src, size_t room) {
-    if (src[0] > room) throw EStreamError("a short string's length byte is larger than its room");
-    return std::string(reinterpret_cast<const char*>(src + 1), src[0]);
+    if (ShortTextOverflows(src, room)) throw EStreamError("a short string's length byte is larger than its room");
+    return GetShortText(src, room);
 }
 
 void WriteCheckString(uint8_t* dst, uint32_t key) {
@@ -83,26 +59,26 @@ std::string EncodeBmp15(const TARGB8888& img) {
     std::string s;
     s.reserve(54 + dataSize);
     s += "BM";
-    PutU32(s, 54 + dataSize);
-    PutU32(s, 0);
-    PutU32(s, 54);
-    PutU32(s, 40);
-    PutU32(s, static_cast<uint32_t>(w));
-    PutU32(s, static_cast<uint32_t>(h));
-    PutU16(s, 1);
-    PutU16(s, 16);
-    PutU32(s, 0);  // BI_RGB: 16 bits are 5-5-5
-    PutU32(s, dataSize);
-    PutU32(s, 2835);
-    PutU32(s, 2835);
-    PutU32(s, 0);
-    PutU32(s, 0);
+    AppendLe32(s, 54 + dataSize);
+    AppendLe32(s, 0);
+    AppendLe32(s, 54);
+    AppendLe32(s, 40);
+    AppendLe32(s, static_cast<uint32_t>(w));
+    AppendLe32(s, static_cast<uint32_t>(h));
+    AppendLe16(s, 1);
+    AppendLe16(s, 16);
+    AppendLe32(s, 0);  // BI_RGB: 16 bits are 5-5-5
+    AppendLe32(s, dataSize);
+    AppendLe32(s, 2835);
+    AppendLe32(s, 2835);
+    AppendLe32(s, 0);
+    AppendLe32(s, 0);
     for (int32_t y = h - 1; y >= 0; --y) {
         const uint32_t* row = img.Row(y);
         for (int32_t x = 0; x < w; ++x) {
             const uint32_t p = row[x];
             const uint16_t v = static_cast<uint16_t>(((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
-            PutU16(s, v);
+            AppendLe16(s, v);
         }
         for (uint32_t pad = static_cast<uint32_t>(w) * 2; pad < rowBytes; ++pad) s.push_back('\0');
     }
@@ -121,13 +97,13 @@ void TZelSaveData::SetHeader(std::string_view name0, std::string_view name1, std
     std::memcpy(header_.data(), kSaveMagic.data(), kSaveMagic.size());
     std::memcpy(header_.data() + kTimeAt, &time, sizeof time);
     const std::string_view names[4] = {name0, name1, name2, name3};
-    for (int i = 0; i < 4; ++i) WriteShortString(header_.data() + kNamesAt + kShortRoom * i, kNameRoom, names[i]);
+    for (int i = 0; i < 4; ++i) PutShortText(header_.data() + kNamesAt + kShortRoom * i, kNameRoom, names[i]);
     size_t chars = 0, end = 0;
     while (end < text.size() && chars < kTextChars) {
         end = NextCharPos(text, end);
         ++chars;
     }
-    WriteShortString(header_.data() + kTextAt, kNameRoom, text.substr(0, end));
+    PutShortText(header_.data() + kTextAt, kNameRoom, text.substr(0, end));
 }
 
 void TZelSaveData::SetThumbnail(const TARGB8888& img) { thumbnail_ = EncodeBmp15(img); }

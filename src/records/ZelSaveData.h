@@ -51,10 +51,8 @@ inline uint32_t RecordKey(int64_t codeKey) { return static_cast<uint32_t>(codeKe
 // The current local time as days since 1899-12-30 with the time as the fraction.
 double NowAsDays();
 
-// A short string of `room` bytes: a length byte then the text, zero padded.
-// The text is cut to room bytes on a character boundary.
-void WriteShortString(uint8_t* dst, size_t room, std::string_view text);
-// Raises EStreamError for a length byte above room.
+// A short text field (base/ByteFields.h) read strictly: raises EStreamError
+// for a length byte above room. PutShortText writes it.
 std::string ReadShortString(const uint8_t* src, size_t room);
 
 // Writes the 32 check bytes scrambled with key at dst; CheckMatches undoes it.

@@ -3,9 +3,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/ByteFields.h"
+#include "base/SjisText.h"
 #include "base/ErrorLog.h"
 #include "base/Errors.h"
 #include "base/Sjis.h"
+#include "base/IntMath.h"
 #include "platform/Clock.h"
 #include "sound/SoundDevice.h"
 
@@ -52,7 +55,7 @@ void TOggPlayer::MixHalf() {
 // ---- records ------------------------------------------------------------------
 
 void WriteStreamRecord(TMemoryStream& s, const TStreamRecord& r) {
-    WriteShortName(s, r.name);
+    WriteShortText(s, 127, r.name);
     s.WriteI32(r.volume);
     s.WriteI32(r.fadeMs);
     s.WriteI32(r.silence);
@@ -72,7 +75,7 @@ void WriteStreamRecord(TMemoryStream& s, const TStreamRecord& r) {
 TStreamRecord ReadStreamRecord(TMemoryStream& s) {
     s.Require(kStreamRecordBytes);
     TStreamRecord r;
-    r.name = ReadShortName(s);
+    r.name = ReadShortText(s, 127);
     r.volume = s.ReadI32();
     r.fadeMs = s.ReadI32();
     r.silence = s.ReadI32();
@@ -156,13 +159,13 @@ bool TSSound::Load(int i, std::string_view name, int32_t owner, bool force, int3
     const std::string path = files_.resolve ? files_.resolve(name) : std::string();
     if (path.empty()) {
         Clear(i);
-        r.name = std::string(name.substr(0, 127));
+        r.name = CutToBytes(name, 127);
         return false;
     }
-    if (!force && tracks_[static_cast<size_t>(i)]->Loaded() && EqualsNoCase(r.name, path.substr(0, 127))) return true;
+    if (!force && tracks_[static_cast<size_t>(i)]->Loaded() && EqualsNoCase(r.name, CutToBytes(path, 127))) return true;
     std::unique_ptr<TMemoryStream> file = files_.open ? files_.open(path) : nullptr;
     if (!file || !tracks_[static_cast<size_t>(i)]->Open(std::move(file))) return false;
-    r.name = path.substr(0, 127);
+    r.name = CutToBytes(path, 127);
     r.group = std::clamp(group, 0, 255);
     r.owner = owner;
     return true;
@@ -259,18 +262,19 @@ uint8_t TSSound::State(int i) const { return Valid(i) ? tracks_[static_cast<size
 uint8_t TSSound::HeardState(int i) const { return Valid(i) ? tracks_[static_cast<size_t>(i)]->HeardState() : 0; }
 int32_t TSSound::Volume(int i) const { return Valid(i) ? rec_[static_cast<size_t>(i)].volume : 255; }
 int32_t TSSound::TargetVolume(int i) const {
-    return Valid(i) ? static_cast<int32_t>(std::lround(tracks_[static_cast<size_t>(i)]->TargetVolume() * 255)) : 255;
+    return Valid(i) ? RoundHalfEven(tracks_[static_cast<size_t>(i)]->TargetVolume() * 255) : 255;
 }
 int32_t TSSound::Group(int i) const { return Valid(i) ? rec_[static_cast<size_t>(i)].group : 0; }
+int32_t TSSound::Owner(int i) const { return Valid(i) ? rec_[static_cast<size_t>(i)].owner : 0; }
 double TSSound::Level(int i, int mode) { return Valid(i) ? tracks_[static_cast<size_t>(i)]->Level(mode) : 0; }
 int32_t TSSound::DecoderMs(int i) {
-    return Valid(i) ? static_cast<int32_t>(std::lround(tracks_[static_cast<size_t>(i)]->DecoderTime() * 1000)) : 0;
+    return Valid(i) ? RoundHalfEven(tracks_[static_cast<size_t>(i)]->DecoderTime() * 1000) : 0;
 }
 int32_t TSSound::AudibleMs(int i) {
-    return Valid(i) ? static_cast<int32_t>(std::lround(tracks_[static_cast<size_t>(i)]->AudiblePosition() * 1000)) : 0;
+    return Valid(i) ? RoundHalfEven(tracks_[static_cast<size_t>(i)]->AudiblePosition() * 1000) : 0;
 }
 int32_t TSSound::TotalMs(int i) const {
-    return Valid(i) ? static_cast<int32_t>(std::lround(tracks_[static_cast<size_t>(i)]->TotalTime() * 1000)) : 0;
+    return Valid(i) ? RoundHalfEven(tracks_[static_cast<size_t>(i)]->TotalTime() * 1000) : 0;
 }
 std::array<int32_t, 4> TSSound::Agc(int i) const {
     if (!Valid(i)) return {0, 0, 0, 0};

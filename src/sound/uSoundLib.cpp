@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/SjisText.h"
+#include "base/ByteFields.h"
 #include "base/Sjis.h"
+#include "base/ErrorLog.h"
+#include "base/Errors.h"
 #include "platform/Clock.h"
 #include "sound/OggWholeDecoder.h"
 #include "sound/SoundDevice.h"
@@ -27,23 +31,8 @@ int32_t AttenuationMb(int32_t volume, int32_t groupVolume) {
     return static_cast<int32_t>(std::clamp(mB, -10000.0, 0.0));
 }
 
-void WriteShortName(TMemoryStream& s, std::string_view name, size_t room) {
-    const size_t n = std::min(name.size(), room - 1);
-    s.WriteU8(static_cast<uint8_t>(n));
-    s.Write(name.data(), n);
-    for (size_t k = n + 1; k < room; ++k) s.WriteU8(0);
-}
-
-std::string ReadShortName(TMemoryStream& s, size_t room) {
-    s.Require(room);
-    const size_t n = std::min<size_t>(s.ReadU8(), room - 1);
-    std::string name = s.ReadBytes(n);
-    s.Skip(room - 1 - n);
-    return name;
-}
-
 void WriteSeRecord(TMemoryStream& s, const TSeRecord& r) {
-    WriteShortName(s, r.name);
+    WriteShortText(s, 127, r.name);
     s.WriteI32(r.volume);
     s.WriteU8(r.state);
     s.WriteI32(r.group);
@@ -56,7 +45,7 @@ void WriteSeRecord(TMemoryStream& s, const TSeRecord& r) {
 TSeRecord ReadSeRecord(TMemoryStream& s) {
     s.Require(kSeRecordBytes);
     TSeRecord r;
-    r.name = ReadShortName(s);
+    r.name = ReadShortText(s, 127);
     r.volume = s.ReadI32();
     r.state = s.ReadU8();
     r.group = std::clamp(s.ReadI32(), 0, 255);
@@ -103,7 +92,7 @@ bool TDSound::Load(int i, std::string_view name, int32_t owner, bool force, int3
     c.rec.group = group;
     c.rec.owner = owner;
     const bool pseudo = path.rfind("$$$", 0) == 0;
-    if (!force && !pseudo && c.wave && EqualsNoCase(c.rec.name, path.substr(0, 127))) return true;
+    if (!force && !pseudo && c.wave && EqualsNoCase(c.rec.name, CutToBytes(path, 127))) return true;
     Clear(i);
     c.rec.group = group;
     c.rec.owner = owner;
@@ -112,10 +101,12 @@ bool TDSound::Load(int i, std::string_view name, int32_t owner, bool force, int3
     if (!file) return false;
     TWaveData pcm;
     const bool riff = file->Size() >= 4 && std::equal(file->Data(), file->Data() + 4, "RIFF");
+    // A file that is there but does not decode is an error of its own, not a
+    // missing file: the caller reports the decoder's message.
     if (riff ? !ReadWave(file->Data(), file->Size(), pcm) : !DecodeOggWhole(file->Data(), file->Size(), pcm.pcm))
-        return false;
+        throw EZelError(Sj("ファイルの読み込みに失敗"));
     Bind(i, std::move(pcm.pcm));
-    c.rec.name = path.substr(0, 127);
+    c.rec.name = CutToBytes(path, 127);
     return true;
 }
 
@@ -123,11 +114,11 @@ bool TDSound::LoadFromMemory(int i, const std::vector<uint8_t>& pcm, bool force,
                              std::string_view name) {
     if (!Valid(i)) return false;
     TChannel& c = ch_[static_cast<size_t>(i)];
-    if (!force && !name.empty() && c.rec.name == name.substr(0, 127)) return true;
+    if (!force && !name.empty() && c.rec.name == CutToBytes(name, 127)) return true;
     Clear(i);
     c.rec.group = std::clamp(group, 0, 255);
     if (!forceDirectSound_) Bind(i, pcm);
-    c.rec.name = std::string(name.substr(0, 127));
+    c.rec.name = CutToBytes(name, 127);
     c.rec.memory = true;
     return true;
 }
@@ -217,7 +208,12 @@ void TDSound::ApplyState(const std::vector<TSeRecord>& records) {
         const TSeRecord& r = records[static_cast<size_t>(i)];
         if (r.memory) continue;  // an animation plays its own sound again
         // Forced: the channel was just cleared, so nothing may count as "the same file".
-        if (!r.name.empty()) Load(i, r.name, 0, true, r.group);
+        try {
+            if (!r.name.empty()) Load(i, r.name, 0, true, r.group);
+        } catch (const EZelError& e) {
+            ReportError(e.what() + std::string(":") + r.name);
+            continue;
+        }
         SetVolume(i, r.volume);
         if (r.state == psLOOP) Play(i, true, 0);
         else if (r.state == psPLAY && WaveBytes(i) > 882000) Play(i, false, 0);

@@ -55,9 +55,6 @@ inline uint8_t GroupVolume(const TGroupVolumes& t, int32_t group) {
 // Device attenuation in hundredths of a decibel for a channel volume in a group volume.
 int32_t AttenuationMb(int32_t volume, int32_t groupVolume);
 
-// "File name" fields of the stored records: a length byte and up to 127 bytes.
-void WriteShortName(TMemoryStream& s, std::string_view name, size_t room = 128);
-std::string ReadShortName(TMemoryStream& s, size_t room = 128);
 
 struct TSeRecord {
     std::string name;
@@ -83,8 +80,8 @@ public:
     void Clear(int i);
     void ClearAll();
     // Loads a game file (Ogg Vorbis, or a RIFF WAV) decoded whole. False when
-    // the name cannot be found or the file cannot be decoded (the channel is
-    // then empty). Unless forced, a channel holding the same file keeps it;
+    // the name cannot be found; a file that does not decode raises EZelError
+    // ("ファイルの読み込みに失敗") and leaves the channel empty. Unless forced, a channel holding the same file keeps it;
     // "$$$" pseudo files always reload.
     bool Load(int i, std::string_view name, int32_t owner, bool force, int32_t group);
     // Raw 44100 Hz 16-bit stereo PCM (an animation's sound).

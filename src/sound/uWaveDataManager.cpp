@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "base/ByteFields.h"
 #include "sound/OggWholeDecoder.h"
 
 namespace zel {
 namespace {
 
-uint32_t U32At(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 bool IdIs(const uint8_t* p, const char* id) {
     for (int i = 0; i < 4; ++i) {
@@ -42,7 +41,7 @@ bool ReadWave(const uint8_t* data, size_t size, TWaveData& out) {
     auto left = [&] { return size - pos; };
     while (left() >= 8) {
         const uint8_t* id = data + pos;
-        const uint32_t chunk = U32At(data + pos + 4);
+        const uint32_t chunk = GetLe32(data + pos + 4);
         pos += 8;
         if (IdIs(id, "riff")) {
             if (left() < 4 || !IdIs(data + pos, "wave")) return false;
@@ -50,8 +49,8 @@ bool ReadWave(const uint8_t* data, size_t size, TWaveData& out) {
         } else if (IdIs(id, "fmt ")) {
             if (chunk < 16 || chunk > left()) return false;
             const uint8_t* f = data + pos;
-            const uint16_t tag = U16At(f), ch = U16At(f + 2), bits = U16At(f + 14);
-            const uint32_t hz = U32At(f + 4);
+            const uint16_t tag = GetLe16(f), ch = GetLe16(f + 2), bits = GetLe16(f + 14);
+            const uint32_t hz = GetLe32(f + 4);
             if (tag != 1 || (ch != 1 && ch != 2) || (hz != 44100 && hz != 22050) || bits != 16) return false;
             channels = ch;
             rate = hz;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 
+#include "base/ByteFields.h"
 #include "storage/PackKeys.h"
 
 #if defined(__SSE2__)
@@ -14,17 +15,6 @@ namespace zel {
 
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void Store32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
 
 // ---------------------------------------------------------------------------
 // Byte-pair compressor. One block at a time: count every adjacent pair in an
@@ -412,9 +402,9 @@ std::vector<uint8_t> PackBytes(std::span<const uint8_t> in, TPackStats* stats) {
     std::vector<uint8_t> out;
     out.reserve(12 + in.size() + (in.size() / kBlockSize + 1) * 520);
     out.resize(12);
-    Store32(out.data(), kPackMagic);
-    Store32(out.data() + 4, 1);
-    Store32(out.data() + 8, static_cast<uint32_t>(in.size()));
+    PutLe32(out.data(), kPackMagic);
+    PutLe32(out.data() + 4, 1);
+    PutLe32(out.data() + 8, static_cast<uint32_t>(in.size()));
 
     auto pc = std::make_unique<TPairCompressor>();
     size_t pos = 0;
@@ -463,13 +453,13 @@ bool UnpackBytes(std::span<const uint8_t> in, std::vector<uint8_t>& out, std::st
     if (n < 4) return Fail(err, "packed data is shorter than its header");
     uint32_t flags = 0, size = 0;
     size_t pos = 0;
-    if (Load32(src) == kPackMagic) {
+    if (GetLe32(src) == kPackMagic) {
         if (n < 12) return Fail(err, "packed data is shorter than its header");
-        flags = Load32(src + 4);
-        size = Load32(src + 8);
+        flags = GetLe32(src + 4);
+        size = GetLe32(src + 8);
         pos = 12;
     } else {
-        size = Load32(src);
+        size = GetLe32(src);
         pos = 4;
     }
     if (size > kMaxUnpackedSize) return Fail(err, "packed data declares more than 64 MiB");
@@ -525,7 +515,7 @@ bool UnpackBytes(std::span<const uint8_t> in, std::vector<uint8_t>& out, std::st
             pos += 2;
         } else {
             if (n - pos < 4) return Fail(err, "block size runs past the end of the data");
-            packed = Load32(src + pos);
+            packed = GetLe32(src + pos);
             pos += 4;
         }
         if (packed > n - pos) return Fail(err, "block runs past the end of the data");
@@ -614,12 +604,12 @@ void ScrambleBlocksDir(uint8_t* bytes, size_t size, uint32_t key, int direction)
     uint32_t fb0 = seed, fb1 = seed;
     uint8_t* p = bytes;
     for (size_t i = 0; i < n; ++i, p += 8) {
-        const uint32_t w0 = Load32(p), w1 = Load32(p + 4);
+        const uint32_t w0 = GetLe32(p), w1 = GetLe32(p + 4);
         st0 = (st0 + 0x71C4B8E9u) ^ fb0;
         st1 = (st1 + 0x71C4B8E9u) ^ fb1;
         const uint32_t o0 = w0 ^ st0, o1 = w1 ^ st1;
-        Store32(p, o0);
-        Store32(p + 4, o1);
+        PutLe32(p, o0);
+        PutLe32(p + 4, o1);
         if (direction == 0) {
             fb0 = w0;
             fb1 = w1;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/ByteFields.h"
 #include "base/AtomicFile.h"
 #include "base/Errors.h"
 #include "base/Sjis.h"
@@ -27,12 +28,8 @@ const char kReadFailedMsg[] =
     "\x83\x70\x83\x62\x83\x50\x81\x5B\x83\x57\x82\xA9\x82\xE7\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8"
     "\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD:";
 
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
-uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+uint64_t Get64(const uint8_t* p) { return GetLe32(p) | (static_cast<uint64_t>(GetLe32(p + 4)) << 32); }
 
 // Text of a fixed field up to its first NUL.
 std::string_view FieldText(const uint8_t* p, size_t n) {
@@ -163,7 +160,7 @@ bool TFilePack::Open() {
             UnscrambleBlocks(trailer.data(), 32, packKey_);
             if (FieldText(trailer.data(), 32) != kPackCheckString)
                 throw EStreamError(path_ + " is not a pack of this engine (check string differs)");
-            const int32_t s = static_cast<int32_t>(Get32(trailer.data() + 32));
+            const int32_t s = static_cast<int32_t>(GetLe32(trailer.data() + 32));
             if (s < 0 || static_cast<uint64_t>(s) > size - kTrailer2Size)
                 throw EStreamError(path_ + ": the pack index size is larger than the pack");
             TMemoryStream idx;
@@ -177,7 +174,7 @@ bool TFilePack::Open() {
             throw EStreamError(path_ + " is not a pack (unknown trailer)");
         }
 
-        const uint32_t count = Get32(tail + 16);
+        const uint32_t count = GetLe32(tail + 16);
         const int64_t dirOffset = static_cast<int64_t>(Get64(tail + 20));
         if (dirOffset < 0 || static_cast<uint64_t>(dirOffset) > size - trailerSize)
             throw EStreamError(path_ + ": the pack directory lies outside the pack");
@@ -213,11 +210,11 @@ void TFilePack::LoadDirectory(uint64_t offset, uint64_t avail, uint32_t count) {
         in.Read(rec, sizeof rec);
         TPackEntryRecord r;
         r.offset = static_cast<int64_t>(Get64(rec));
-        r.storedSize = Get32(rec + 8);
-        r.unused = Get32(rec + 12);
-        r.compressed = Get32(rec + 16);
-        r.scrambled = Get32(rec + 20);
-        r.checksum = Get32(rec + 24);
+        r.storedSize = GetLe32(rec + 8);
+        r.unused = GetLe32(rec + 12);
+        r.compressed = GetLe32(rec + 16);
+        r.scrambled = GetLe32(rec + 20);
+        r.checksum = GetLe32(rec + 24);
         names_.push_back(ScrambleName(raw, kNameKey));
         records_.push_back(r);
         nameIndex_.try_emplace(names_.back(), i);  // the first of equal names stays

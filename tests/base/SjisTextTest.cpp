@@ -221,3 +221,38 @@ TEST(SjisText, CutToBytesNeverSplitsACharacterAndIntegersReadAsCodesWriteThem) {
     };
     for (const auto& c : ints) EXPECT_EQ(ParseDecimalOrHex(c.text, -1), c.want) << c.text;
 }
+
+TEST(SjisText, SplitLinesEndsLinesAtCrLfLfOrCr) {
+    struct Case {
+        std::string text;
+        bool keepEmptyLast;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"", false, {}},
+        {"", true, {}},
+        {"a\r\nb\nc\rd", false, {"a", "b", "c", "d"}},
+        {"a\n", false, {"a"}},
+        {"a\n", true, {"a", ""}},
+        {"a\n\nb", false, {"a", "", "b"}},
+        {"\x95\x5C\r\n\x83\x5C", false, {"\x95\x5C", "\x83\x5C"}},
+    };
+    for (const auto& c : cases) {
+        const auto lines = SplitLines(c.text, c.keepEmptyLast);
+        EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.end()), c.want) << c.text;
+    }
+}
+
+TEST(SjisText, ReplaceNoCaseNeverCutsACharacter) {
+    struct Case {
+        std::string text, what, with, want;
+    } cases[] = {
+        {"FPS %%%Fps of %%%LIMIT", "%%%fps", "60", "FPS 60 of %%%LIMIT"},
+        {"aAa", "a", "b", "bbb"},
+        {"abc", "", "x", "abc"},                            // nothing to look for
+        {"\x95\x5Cn\\n", "\\n", "<br>", "\x95\x5Cn<br>"},   // the trail byte 5C of 表 is no backslash
+        {"\x83\x41\x83\x61", "\x83\x61", "!", "\x83\x41!"}, // ア and ヂ stay apart under folding
+        {"a\x83", "a\x83", "x", "x"},                       // a lone lead byte at the end is a character
+        {"a\x83\x41", "a\x83", "x", "a\x83\x41"},           // but not half of ア
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReplaceNoCase(c.text, c.what, c.with), c.want) << c.text;
+}

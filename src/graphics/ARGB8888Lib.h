@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "base/Errors.h"
+#include "base/Rect.h"
 
 namespace zel {
 
@@ -98,10 +99,6 @@ private:
 int32_t TakeContentSerial();
 
 // A rectangle: left, top, right, bottom, with right and bottom exclusive.
-struct TRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
 // How a blit or a fill mixes into the destination: the colour stage (add,
 // then multiply per channel), the alpha, the blend mode and the band of
 // destination rows [clipTop, clipBottom) it may touch.

@@ -28,7 +28,7 @@ public:
     virtual bool Wait(std::vector<TKitEvent>& out) = 0;
     // Text input (and the IME) on while a field has the focus; field is
     // where the IME shows its candidates.
-    virtual void SetTextInput(bool on, const TKitRect& field) = 0;
+    virtual void SetTextInput(bool on, const TRect& field) = 0;
     // The outermost dialog has its answer (after its last Show).
     virtual void Finished() {}
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -38,31 +39,21 @@ void TKitPainter::Text(TARGB8888& image, int32_t x, int32_t y, std::string_view 
     if (fonts_ && !sjis.empty()) fonts_->DrawText(image, x, y, sjis, cell_, cell_, colour, 0, false);
 }
 
-void TKitPainter::Box(TARGB8888& image, const TKitRect& r, uint32_t fill, uint32_t border, int32_t bw) const {
+void TKitPainter::Box(TARGB8888& image, const TRect& r, uint32_t fill, uint32_t border, int32_t bw) const {
     image.FillRect(r.left, r.top, r.right, r.bottom, border);
     image.FillRect(r.left + bw, r.top + bw, r.right - bw, r.bottom - bw, fill);
 }
 
 std::vector<std::string> SplitKitLines(std::string_view text) {
-    std::vector<std::string> lines(1);
-    for (size_t i = 0; i < text.size();) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            const char other = c == '\r' ? '\n' : '\r';
-            i += (i + 1 < text.size() && text[i + 1] == other) ? 2 : 1;
-            lines.emplace_back();
-            continue;
-        }
-        const size_t next = NextCharPos(text, i);
-        lines.back().append(text.substr(i, next - i));
-        i = next;
-    }
+    std::vector<std::string> lines;
+    for (std::string_view line : SplitLines(text, true)) lines.emplace_back(line);
+    if (lines.empty()) lines.emplace_back();
     return lines;
 }
 
 void TKitPanel::Draw(TARGB8888& image, const TKitPainter& p) const {
     p.Box(image, rect, kitcolour::Face, kitcolour::Border);
-    const TKitRect bar{rect.left + 1, rect.top + 1, rect.right - 1, rect.top + TitleHeight(p)};
+    const TRect bar{rect.left + 1, rect.top + 1, rect.right - 1, rect.top + TitleHeight(p)};
     image.FillRect(bar.left, bar.top, bar.right, bar.bottom, kitcolour::Title);
     p.Text(image, bar.left + 6, bar.top + 4, title, kitcolour::TitleText);
 }

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Rect.h"
+
 namespace zel {
 
 class TARGB8888;
@@ -41,14 +43,6 @@ struct TKitEvent {
     std::string text;
 };
 
-struct TKitRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool Contains(int32_t x, int32_t y) const { return x >= left && x < right && y >= top && y < bottom; }
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-    bool operator==(const TKitRect&) const = default;
-};
-
 // The kit's colours, public so that tests can find what was drawn.
 namespace kitcolour {
 constexpr uint32_t Face = 0xFFE8E4DCu, Title = 0xFF203C78u, TitleText = 0xFFFFFFFFu, Text = 0xFF101010u,
@@ -67,7 +61,7 @@ public:
     TFontTable* Fonts() const { return fonts_; }
     int32_t TextWidth(std::string_view sjis) const;
     void Text(TARGB8888& image, int32_t x, int32_t y, std::string_view sjis, uint32_t colour) const;
-    void Box(TARGB8888& image, const TKitRect& r, uint32_t fill, uint32_t border, int32_t borderWidth = 1) const;
+    void Box(TARGB8888& image, const TRect& r, uint32_t fill, uint32_t border, int32_t borderWidth = 1) const;
 
 private:
     TFontTable* fonts_;
@@ -76,7 +70,7 @@ private:
 
 // A framed panel with a title bar.
 struct TKitPanel {
-    TKitRect rect;
+    TRect rect;
     std::string title;
     int32_t TitleHeight(const TKitPainter& p) const { return p.Cell() + 8; }
     void Draw(TARGB8888& image, const TKitPainter& p) const;
@@ -92,7 +86,7 @@ struct TKitLabel {
 std::vector<std::string> SplitKitLines(std::string_view text);
 
 struct TKitButton {
-    TKitRect rect;
+    TRect rect;
     std::string caption;
     bool hover = false, pressed = false;
     void Draw(TARGB8888& image, const TKitPainter& p, bool focused) const;
@@ -102,7 +96,7 @@ struct TKitButton {
 // Shift-JIS; the IME's composition is shown at the cursor, underlined.
 class TKitTextField {
 public:
-    TKitRect rect;
+    TRect rect;
     void SetText(std::string utf8);
     const std::string& Text() const { return text_; }
     size_t Cursor() const { return cursor_; }
@@ -121,7 +115,7 @@ private:
 // Read-only lines with a scroll position.
 class TKitTextView {
 public:
-    TKitRect rect;
+    TRect rect;
     void SetText(std::string_view sjis) { lines_ = SplitKitLines(sjis); top_ = 0; }
     const std::vector<std::string>& Lines() const { return lines_; }
     int32_t Top() const { return top_; }

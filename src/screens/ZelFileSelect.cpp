@@ -242,8 +242,8 @@ void TZelFileselect::Parse(const std::string& text) {
         const std::vector<std::string> pos = Fields(l, k + "position");
         const std::vector<std::string> hit = Fields(l, k + "hitsize");
         const std::vector<std::string> ta = Fields(l, k + "textsize");
-        const TMenuRect r{Number(hit[0]), Number(hit[1]), Number(hit[2]), Number(hit[3])};
-        TMenuRect tr;
+        const TRect r{Number(hit[0]), Number(hit[1]), Number(hit[2]), Number(hit[3])};
+        TRect tr;
         if (withText) tr = {Number(ta[0]), Number(ta[1]), Number(ta[2]), Number(ta[3])};
         return host_.MakeEntry(files[0].empty() ? std::string() : kFolder + files[0],
                                files[1].empty() ? std::string() : kFolder + files[1], Number(pos[0]), Number(pos[1]),
@@ -313,7 +313,7 @@ const std::string& TZelFileselect::NewestSave() {
     return *newest_;
 }
 
-void TZelFileselect::FillButton(IFileEntry& e, bool selectButton, int32_t j) {
+void TZelFileselect::FillButton(IFileEntry& e, bool selectButton, int32_t j, const std::string& label) {
     e.SetVisible(false);
     e.SetText({});
     TSlot* slot = selectButton ? &selectedSlot_ : &Slot(j);
@@ -324,9 +324,10 @@ void TZelFileselect::FillButton(IFileEntry& e, bool selectButton, int32_t j) {
                                 : (selectButton ? emptySelectText_ : emptyExistsText_);
     e.SetText(FillSlotTemplate(tmpl, number, s ? &s->summary : nullptr));
     e.SetVisible(true);
+    e.SetState(label);
 }
 
-void TZelFileselect::Rebuild() {
+void TZelFileselect::Rebuild(const std::string& label) {
     busy_ = true;
     table_.clear();
     table_.resize(static_cast<size_t>(slots_));
@@ -340,28 +341,35 @@ void TZelFileselect::Rebuild() {
     for (TEntry& b : buttons_) {
         IFileEntry& e = *b.entry;
         const std::string& a = b.action;
+        // Every button that is not locked plays the state label.
+        bool locked = false;
         if (const int32_t p = PageIndex(a); p >= 0) {
-            e.SetLocked(p == page_);
+            e.SetLocked(locked = p == page_);
         } else if (const int32_t j = DataIndex(a); j >= 0) {
-            FillButton(e, false, j);
+            FillButton(e, false, j, label);
             if (marker_ && !NewestSave().empty() && Slot(j).name == NewestSave()) {
                 marker_->MoveTo(e.X(), e.Y(), static_cast<int32_t>(std::min<int64_t>(int64_t{e.Z()} + 100, INT32_MAX)));
                 marker_->SetVisible(true);
             }
+            continue;
         } else if (a == "open") {
-            e.SetLocked(save_ ? selected_.empty() : !selFile);
+            e.SetLocked(locked = save_ ? selected_.empty() : !selFile);
         } else if (a == "delete") {
-            e.SetLocked(!selFile);
+            e.SetLocked(locked = !selFile);
         } else if (a == "selectcancel") {
-            e.SetLocked(selected_.empty());
+            e.SetLocked(locked = selected_.empty());
         } else if (a == "select") {
             if (selected_.empty())
                 e.SetVisible(false);
             else
-                FillButton(e, true, -1);
+                FillButton(e, true, -1, label);
+            continue;
         } else if (a == "quicksave") {
-            e.SetLocked(host_.QuickSaveCount() <= 0);
+            e.SetLocked(locked = host_.QuickSaveCount() <= 0);
+        } else if (a != "cancel" && a != "quickload") {
+            continue;
         }
+        if (!locked) e.SetState(label);
     }
     for (TEntry& i : images_) {
         const std::string& a = i.action;
@@ -408,9 +416,12 @@ void TZelFileselect::Open(bool save) {
         b.entry->SetLocked(false);
         b.entry->SetChecked(false);
     }
-    for (TEntry& i : images_) i.entry->Reset();
+    for (TEntry& i : images_) {
+        i.entry->Reset();
+        i.entry->SetState("*Enable");
+    }
     open_ = true;
-    Rebuild();
+    Rebuild("*Enable");
     mute_ = beginMute_;
 }
 
@@ -453,13 +464,13 @@ void TZelFileselect::DoSave() {
     if (selected_.empty()) {
         Error("NOSELECT_Text");
         ClearSelection();
-        Rebuild();
+        Rebuild("*Continue");
         return;
     }
     if (FileExists(selected_) && !host_.Confirm(host_.MessageText("OVERSAVE_Text"), host_.MessageText("OVERSAVE_Yes"),
                                                 host_.MessageText("OVERSAVE_No"))) {
         ClearSelection();
-        Rebuild();
+        Rebuild("*Continue");
         return;
     }
     newest_ = selected_;
@@ -477,7 +488,7 @@ void TZelFileselect::DoLoad() {
     }
     Error("NOFILEOPEN_Text");
     ClearSelection();
-    Rebuild();
+    Rebuild("*Continue");
 }
 
 void TZelFileselect::Confirmed() {
@@ -500,7 +511,7 @@ void TZelFileselect::DoDelete() {
         Error("NOFILEDELETE_Text");
     }
     ClearSelection();
-    Rebuild();
+    Rebuild("*Continue");
 }
 
 void TZelFileselect::DoSwap(int32_t target) {
@@ -512,7 +523,7 @@ void TZelFileselect::DoSwap(int32_t target) {
     }
     ClearSelection();
     selectedSlot_ = TSlot{};
-    Rebuild();
+    Rebuild("*Continue");
 }
 
 void TZelFileselect::OnClick(size_t i) {
@@ -524,27 +535,27 @@ void TZelFileselect::OnClick(size_t i) {
         if (selected_.empty()) {
             selected_ = SlotName(number);
             selectedNumber_ = number;
-            Rebuild();
+            Rebuild("*Continue");
         } else if (e.Checked()) {
             Confirmed();
         } else if (!SwapLayout()) {
             selected_ = SlotName(number);
             selectedNumber_ = number;
-            Rebuild();
+            Rebuild("*Continue");
         } else {
             DoSwap(number);
         }
     } else if (const int32_t p = PageIndex(action); p >= 0) {
         page_ = p;
         if (!SwapLayout()) ClearSelection();
-        Rebuild();
+        Rebuild("*Continue");
     } else if (action == "open") {
         Confirmed();
     } else if (action == "delete") {
         DoDelete();
     } else if (action == "selectcancel") {
         ClearSelection();
-        Rebuild();
+        Rebuild("*Continue");
     } else if (action == "cancel") {
         result_ = -1;
         mute_ = clickMute_;
@@ -557,7 +568,7 @@ void TZelFileselect::OnClick(size_t i) {
             Finish(name, "*OnQuickLoad");
         } else {
             ClearSelection();
-            Rebuild();
+            Rebuild("*Continue");
         }
     }
 }
@@ -601,7 +612,7 @@ int32_t TZelFileselect::Update(int32_t elapsedMs) {
         if (in.leftReleased) {
             for (size_t i = 0; i < buttons_.size(); ++i) {
                 IFileEntry& e = *buttons_[i].entry;
-                if (e.Visible() && !e.Locked() && e.Hit(in.x, in.y)) {
+                if (e.Visible() && !e.Locked() && e.Click(in.x, in.y)) {
                     OnClick(i);
                     break;
                 }
@@ -609,7 +620,7 @@ int32_t TZelFileselect::Update(int32_t elapsedMs) {
         } else if (in.cancel) {
             if (!selected_.empty()) {
                 ClearSelection();
-                Rebuild();
+                Rebuild("*Continue");
             } else {
                 result_ = -1;
                 for (TEntry& b : buttons_) b.entry->Hide();

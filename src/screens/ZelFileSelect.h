@@ -90,8 +90,8 @@ public:
                                    const std::vector<bool>& enabled) = 0;
     virtual TMenuInput Input() = 0;
     virtual std::unique_ptr<IFileEntry> MakeEntry(const std::string& first, const std::string& second, int32_t x,
-                                                  int32_t y, int32_t z, const TMenuRect& hit,
-                                                  const TMenuRect& textArea) = 0;
+                                                  int32_t y, int32_t z, const TRect& hit,
+                                                  const TRect& textArea) = 0;
     virtual TARGB8888* DrawTarget() = 0;
     virtual void ShowDrawn() {}
 };
@@ -153,14 +153,15 @@ private:
 
     void LoadLayout(bool save);
     void Parse(const std::string& text);
-    void Rebuild();
+    // Refills every entry; buttons that are not locked play label.
+    void Rebuild(const std::string& label);
     TSlot& Slot(int32_t j);
     const TSlot* ReadSlot(TSlot& slot);
     std::string HostPath(const std::string& name) const;
     bool FileExists(const std::string& name) const;
     std::optional<TSaveSummary> ReadSummary(const std::string& name, TARGB8888* thumbnail) const;
     const std::string& NewestSave();
-    void FillButton(IFileEntry& e, bool selectButton, int32_t j);
+    void FillButton(IFileEntry& e, bool selectButton, int32_t j, const std::string& label);
     void ClearSelection();
     void Confirmed();
     void DoSave();

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
+#include "base/NameValueText.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
 #include "records/ZelLogdataLib.h"
@@ -18,28 +18,9 @@ constexpr int32_t kEsc = 27, kBackspace = 8, kEnter = 13, kUp = 38, kDown = 40, 
 
 class TLayoutValues {
 public:
-    explicit TLayoutValues(std::string_view text) {
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string_view::npos) end = text.size();
-            std::string_view line = text.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-            const size_t eq = line.find('=');
-            if (eq != std::string_view::npos) {
-                const std::string key = AsciiLower(TrimBlanks(line.substr(0, eq)));
-                values_.try_emplace(key, std::string(line.substr(eq + 1)));
-            }
-            start = end + 1;
-        }
-    }
-    std::string Text(std::string_view key) const {
-        const auto it = values_.find(AsciiLower(key));
-        return it == values_.end() ? std::string() : it->second;
-    }
-    int32_t Int(std::string_view key, int32_t def) const {
-        return static_cast<int32_t>(ParseDecimalOrHex(Text(key), def));
-    }
+    explicit TLayoutValues(std::string_view text) : values_(text) {}
+    std::string Text(std::string_view key) const { return values_.Get(key); }
+    int32_t Int(std::string_view key, int32_t def) const { return static_cast<int32_t>(values_.Int(key, def)); }
     uint32_t Colour(std::string_view key, uint32_t def) const {
         return static_cast<uint32_t>(ParseDecimalOrHex(Text(key), def));
     }
@@ -57,26 +38,8 @@ public:
     }
 
 private:
-    std::map<std::string, std::string> values_;
+    TNameValueText values_;
 };
-
-// Every occurrence of what in text, compared without regard to case.
-std::string ReplaceNoCase(std::string text, std::string_view what, std::string_view with) {
-    const std::string lowerWhat = AsciiLower(what);
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (i + lowerWhat.size() <= text.size() && AsciiLower(std::string_view(text).substr(i, lowerWhat.size())) == lowerWhat) {
-            out += with;
-            i += lowerWhat.size();
-        } else {
-            const size_t n = NextCharPos(text, i);
-            out.append(text, i, n - i);
-            i = n;
-        }
-    }
-    return out;
-}
 
 }  // namespace
 

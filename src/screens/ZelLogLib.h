@@ -34,13 +34,11 @@
 #include <string_view>
 #include <vector>
 
+#include "base/Rect.h"
+
 namespace zel {
 
 class TZelLogData;
-
-struct TLogRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
 
 struct TLogNameStyle {
     uint32_t rowColour = 0;
@@ -59,7 +57,7 @@ struct TLogLayout {
     bool wheelDownReturnsGame = false;
     bool lockColour = false, lockSize = false, lockFont = false, lockPitch = false;
     int32_t listX = 0, listY = 0, space = 0;
-    TLogRect hitArea{0, 0, 600, 800}, textArea{0, 0, 600, 800};
+    TRect hitArea{0, 0, 600, 800}, textArea{0, 0, 600, 800};
     int32_t fontWidth = 24, fontHeight = 24, pitchX = 0, pitchY = 0, fontNo = 0, returnSpace = 0;
     int32_t rubyX = 0, rubyY = 0, rubyPitchX = 0, rubyPitchY = 0, rubyWidth = 24, rubyHeight = 24, rubyFontNo = 0;
     int32_t pictureX = 0, pictureY = 0, iconX = 0, iconY = 0;

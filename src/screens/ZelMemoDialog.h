@@ -3,15 +3,12 @@
 
 #include <cstdint>
 
+#include "base/Rect.h"
+
 namespace zel {
 
-struct TMemoRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-    bool operator==(const TMemoRect&) const = default;
-};
-
 struct TMemoLayout {
-    TMemoRect text, copy, ok, cancel;
+    TRect text, copy, ok, cancel;
 };
 
 constexpr int32_t kMemoButtonHeight = 24;

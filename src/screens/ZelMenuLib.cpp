@@ -16,16 +16,7 @@ constexpr const char* kMenuFolder = "System\\Menu\\";
 // More entries than any menu has; a count beyond it is refused as absurd.
 constexpr int64_t kMaxEntries = 1024;
 
-int64_t ParseNumber(std::string_view s) {
-    s = TrimBlanks(s);
-    int64_t v = 0;
-    if (!s.empty() && s[0] == '$') {
-        const auto r = std::from_chars(s.data() + 1, s.data() + s.size(), v, 16);
-        return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : 0;
-    }
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v, 10);
-    return r.ec == std::errc() && r.ptr == s.data() + s.size() ? v : 0;
-}
+int64_t ParseNumber(std::string_view s) { return ParseDecimalOrHex(s, 0); }
 
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
@@ -88,7 +79,7 @@ void TZelMenu::Parse(const std::string& text) {
         const std::vector<std::string> files = Fields(l.Get(k + "filename"));
         const std::vector<std::string> pos = Fields(l.Get(k + "position"));
         const std::vector<std::string> hit = Fields(l.Get(k + "hitsize"));
-        const TMenuRect r{Clamp32(ParseNumber(hit[0])), Clamp32(ParseNumber(hit[1])), Clamp32(ParseNumber(hit[2])),
+        const TRect r{Clamp32(ParseNumber(hit[0])), Clamp32(ParseNumber(hit[1])), Clamp32(ParseNumber(hit[2])),
                           Clamp32(ParseNumber(hit[3]))};
         return host_.MakeEntry(kMenuFolder + files[0], kMenuFolder + files[1], Clamp32(ParseNumber(pos[0])),
                                Clamp32(ParseNumber(pos[1])), Clamp32(ParseNumber(pos[2])), r);
@@ -151,9 +142,13 @@ void TZelMenu::OpenMenu() {
         b.entry->SetLocked(false);
         b.entry->SetChecked(false);
         b.entry->Reset();
+        b.entry->SetState("*enable");
         b.entry->SetLocked(LockedByAction(b.action, *b.entry));
     }
-    for (auto& i : images_) i->Reset();
+    for (auto& i : images_) {
+        i->Reset();
+        i->SetState("*enable");
+    }
     open_ = true;
     result_ = 0;
     mute_ = std::max(0, beginMute_);
@@ -185,7 +180,7 @@ int32_t TZelMenu::Update(int32_t elapsedMs) {
         for (TButton& b : buttons_) b.entry->Hover(in.x, in.y);
         if (in.leftReleased)
             for (size_t i = 0; i < buttons_.size(); ++i)
-                if (buttons_[i].entry->Hit(in.x, in.y)) OnClick(i);
+                if (!buttons_[i].entry->Locked() && buttons_[i].entry->Click(in.x, in.y)) OnClick(i);
         if (in.cancel) {
             result_ = 1;
             mute_ = std::max(0, endMute_);

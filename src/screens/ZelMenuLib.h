@@ -2,8 +2,8 @@
 // the screen. The player picks one entry; the menu hands the engine a result
 // code (1 cancel .. 19 sceneskipnoload) or runs a "script:" label or toggles
 // a "value:" variable itself. What it needs of the game script goes through
-// IMenuHost; its entries are IMenuEntry, drawn from their two pictures and
-// hit-tested on their rectangles.
+// IMenuHost; its entries are IMenuEntry (in the engine, screen buttons:
+// screens/ScreenButton.h).
 #pragma once
 
 #include <cstdint>
@@ -12,25 +12,28 @@
 #include <string>
 #include <vector>
 
+#include "base/Rect.h"
+
 namespace zel {
 
 class TARGB8888;
-
-struct TMenuRect {
-    int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
 
 // One entry of the menu, a button or an image.
 class IMenuEntry {
 public:
     virtual ~IMenuEntry() = default;
     virtual void Reset() = 0;  // shown, fully opaque, not hovered
+    // Plays the state label the screen gives ("*enable", "*Continue").
+    virtual void SetState(const std::string& /*label*/) {}
     virtual void SetLocked(bool locked) = 0;
     virtual bool Locked() const = 0;
     virtual void SetChecked(bool checked) = 0;
     virtual bool Checked() const = 0;
     virtual void Hover(int32_t x, int32_t y) = 0;
     virtual bool Hit(int32_t x, int32_t y) const = 0;
+    // A click at (x, y): true when it hit the entry, which then shows its
+    // click (label and sound).
+    virtual bool Click(int32_t x, int32_t y) { return Hit(x, y); }
     virtual void Hide() = 0;  // starts the hide transition
     virtual void Advance(int32_t ms) = 0;
     virtual void Draw(TARGB8888& frame) const = 0;
@@ -64,7 +67,7 @@ public:
     virtual TMenuInput Input() = 0;
     // An entry from its two picture files (game paths), at (x, y, z).
     virtual std::unique_ptr<IMenuEntry> MakeEntry(const std::string& first, const std::string& second, int32_t x,
-                                                  int32_t y, int32_t z, const TMenuRect& hit) = 0;
+                                                  int32_t y, int32_t z, const TRect& hit) = 0;
     // Where the open menu draws (the frame the shell shows).
     virtual TARGB8888* DrawTarget() = 0;
     virtual void ShowDrawn() {}

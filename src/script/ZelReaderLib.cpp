@@ -10,6 +10,7 @@
 #include "base/IntMath.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "ext/TextServices.h"
 #include "storage/GameFiles.h"
 
@@ -67,20 +68,6 @@ std::string_view CutText(std::string_view text, size_t max) {
         pos = next;
     }
     return text.substr(0, pos);
-}
-
-// Source lines end at CR LF, LF or CR; a break at the very end adds no line.
-std::vector<std::string_view> SplitLines(std::string_view text) {
-    std::vector<std::string_view> out;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\r' && text[i] != '\n') continue;
-        out.push_back(text.substr(start, i - start));
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        start = i + 1;
-    }
-    if (start < text.size()) out.push_back(text.substr(start));
-    return out;
 }
 
 // Removes TABs and a "//" comment that stands outside quotes and braces.
@@ -141,34 +128,6 @@ std::string StripBlockComments(std::string_view line, bool& inComment) {
         }
         if (!inComment) out.push_back(line[i]);
         ++i;
-    }
-    return out;
-}
-
-// True when the character walk of text from pos lands exactly on pos + len.
-bool EndsOnCharBoundary(std::string_view text, size_t pos, size_t len) {
-    const size_t end = pos + len;
-    while (pos < end) pos = NextCharPos(text, pos);
-    return pos == end;
-}
-
-// Replaces every occurrence of pattern (ignoring case) that starts and ends on
-// character boundaries.
-std::string ReplaceAllNoCase(const std::string& text, const std::string& pattern, const std::string& replacement) {
-    const std::string lowText = AsciiLower(text);
-    const std::string lowPattern = AsciiLower(pattern);
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        if (lowText.compare(i, lowPattern.size(), lowPattern) == 0 && EndsOnCharBoundary(text, i, lowPattern.size())) {
-            out += replacement;
-            i += lowPattern.size();
-            continue;
-        }
-        const size_t n = CharLen(text, i);
-        out.append(text, i, n);
-        i += n;
     }
     return out;
 }
@@ -541,7 +500,7 @@ std::string TZelReader::ApplyReplacements(const std::string& line) const {
         if (r.pattern.empty()) continue;
         switch (r.kind) {
             case 0:
-                w = ReplaceAllNoCase(w, r.pattern, r.replacement);
+                w = ReplaceNoCase(w, r.pattern, r.replacement);
                 break;
             case 1:
                 if (regexp_ && regexp_->Matches(r.pattern, w)) w.insert(0, r.replacement);

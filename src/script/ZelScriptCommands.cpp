@@ -12,26 +12,6 @@ namespace zel {
 
 namespace {
 
-// Every occurrence of old (ignoring case) replaced by new. Occurrences start
-// on character boundaries only, so a double-byte character is never cut.
-std::string ReplaceNoCase(std::string_view text, std::string_view old, std::string_view by) {
-    if (old.empty()) return std::string(text);
-    const std::string lowText = AsciiLower(text), lowOld = AsciiLower(old);
-    std::string out;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (lowText.compare(i, lowOld.size(), lowOld) == 0) {
-            out += by;
-            i += old.size();
-        } else {
-            const size_t n = CharLen(text, i);
-            out.append(text.substr(i, n));
-            i += n;
-        }
-    }
-    return out;
-}
-
 // 1-based byte position of the first occurrence, compared in lower case; 0 when absent.
 int32_t BytePos(std::string_view needle, std::string_view text) {
     if (needle.empty()) return 0;

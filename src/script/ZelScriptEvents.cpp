@@ -84,16 +84,6 @@ int32_t ToggleMode(std::string_view word) {
     return 0;
 }
 
-int32_t KeyMode(int32_t action) {
-    switch (action) {
-        case 11: return ScriptPlayMode::View;
-        case 14: return ScriptPlayMode::Auto;
-        case 15: return ScriptPlayMode::Skip;
-        case 16: return ScriptPlayMode::LogSkip;
-        default: return 0;
-    }
-}
-
 // A label under which lines count as read: "@@" and at least one more byte,
 // the third not "!" (silent labels are never recorded).
 bool ReadableLabel(std::string_view label) { return label.size() > 2 && label.substr(0, 2) == "@@" && label[2] != '!'; }
@@ -103,10 +93,10 @@ int32_t Saturated(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v
 }  // namespace
 
 void TZelScript::ServicePlayerInput(const TPlayerInput& in, bool processInput) {
-    // Any bound key ends View, Auto and the skip modes; the key of the mode
-    // that was on only ends it (pressing Auto again turns Auto off).
-    const int32_t modeBefore = state_.playMode;
-    if (in.fired && modeBefore != ScriptPlayMode::Normal) SetPlayMode(ScriptPlayMode::Normal);
+    // Any bound key ends View, Auto and the skip modes. A mode's own key then
+    // asks for its mode again, as every key asks for its action: the mode
+    // goes on (a click, or any other key, ends it).
+    if (in.fired && state_.playMode != ScriptPlayMode::Normal) SetPlayMode(ScriptPlayMode::Normal);
     if (!processInput) return;
     const int32_t x = in.pointerKnown ? in.x : kNoPosition, y = in.pointerKnown ? in.y : kNoPosition;
     if (in.pointerKnown) {
@@ -118,12 +108,12 @@ void TZelScript::ServicePlayerInput(const TPlayerInput& in, bool processInput) {
         }
     }
     if (!in.fired) return;
-    if (KeyMode(in.key.action) != 0 && KeyMode(in.key.action) == modeBefore) return;
     SystemKeyAction(in.key, x, y);
 }
 
 void TZelScript::PointerMove(int32_t x, int32_t y) {
     if (!objectManager_) return;
+    objectManager_->SetPointerModifiers(services_.input ? services_.input->PointerModifiers() : 0);
     const uint8_t w = Routine().waitState;
     const uint32_t classes = kSystemPointerClasses | (w == wsStop || w == wsButton ? kWaitPointerClasses : 0);
     objectManager_->PointerMoveAll(state_.layerMask[0], x, y, classes);
@@ -334,8 +324,11 @@ void TZelScript::RefreshSystemButtons() {
             look.enabled = (state_.customKeyMask & static_cast<uint32_t>(b.numbers[0])) == 0;
             look.checked = look.enabled && (state_.customCheckedMask & static_cast<uint32_t>(b.numbers[1])) != 0;
         } else if (const int32_t mode = ToggleMode(word)) {
+            // A mode asked for this frame counts as on: the button that asked
+            // stays checked while the engine enters the mode.
             look.enabled = ModeMayEnter(mode);
-            look.checked = look.enabled && state_.playMode == mode;
+            look.checked = look.enabled && (state_.playMode == mode ||
+                                            state_.request == ScriptRequest::View + mode - ScriptPlayMode::View);
         } else if (word == "selectload") {
             look.enabled = !Locked(ScriptLockBit::Load) && SelectSaveExists(false);
         } else if (word == "scenereturn") {
@@ -362,6 +355,9 @@ void TZelScript::RecordReadPosition(std::string_view key, int32_t n) {
     log->Record(key, n);
     if (n > before && state_.playMode == ScriptPlayMode::LogSkip) SetPlayMode(ScriptPlayMode::Normal);
 }
+
+void TZelScript::SetTextPrefix(std::string_view text) { Reader().SetTextPrefix(text); }
+void TZelScript::SetEmptyLineText(std::string_view text) { Reader().SetEmptyLineText(text); }
 
 bool TZelScript::CanLogSkip() const {
     const IScriptReadLog* log = services_.readLog;

@@ -120,7 +120,7 @@ struct TScriptState {
     bool noWait = false;
 };
 
-class TZelScript final : public ISystemObjectHost {
+class TZelScript final : public ISystemObjectHost, public ICommandTarget {
 public:
     static constexpr int32_t kClockLimit = 0x0FFFFFFF;
     static constexpr int32_t kLastStreamChannel = 15;
@@ -148,6 +148,7 @@ public:
     bool NoWait() const override { return state_.noWait; }
     void SetRequest(int32_t request, std::string_view argument) override;
     TImageLib* SystemLayer(bool notice) override { return notice ? noticeLayer_.get() : cursorLayer_.get(); }
+    TZelObjectManager* ObjectManager() override { return objectManager_; }
 
     // Without buttons of its own the script asks the buttons among its objects.
     void SetServices(const TScriptServices& services) {
@@ -216,7 +217,9 @@ public:
     // Whether the play mode may be entered now (system buttons and menu).
     bool ModeMayEnter(int32_t mode);
     // Already-read text lies ahead of the current position.
-    bool CanLogSkip() const;
+    bool CanLogSkip() const override;
+    void SetTextPrefix(std::string_view text) override;
+    void SetEmptyLineText(std::string_view text) override;
     bool SceneReturnPossible() const;
     void SceneReturn();
     // Whether the selection save exists; the file is looked at again only on

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scriptdata/ScriptButtons.h"
 #include "scriptdata/ScriptObjects.h"
 
 namespace zel {
@@ -44,6 +45,9 @@ public:
     virtual void SetCursor(bool visible, int32_t hideDelayMs) = 0;
     // Moves the pointer to a game position (keyboard and pad navigation).
     virtual void MovePointer(int32_t /*x*/, int32_t /*y*/) {}
+    // The modifier flags of the frame (1 Shift, 2 Alt, 4 Ctrl, 8 left, 16
+    // right, 32 middle button held): a scroll bar follows a drag while 8 is set.
+    virtual uint32_t PointerModifiers() const { return 0; }
 };
 
 // The stream channels that waits watch.
@@ -57,39 +61,6 @@ public:
     // True while a stream channel of the voice group (1) is heard playing:
     // Auto mode waits for it before it clicks.
     virtual bool VoiceHeard() { return false; }
-};
-
-// What a button (draw class 3) or system button (draw class 8) under the
-// pointer offers. A button gives its object name and its four user numbers
-// and texts; a system button its action word, its argument text and its two
-// numbers, and whether it is checked.
-struct TButtonHit {
-    std::string name;
-    std::array<int32_t, 4> numbers{};
-    std::array<std::string, 4> texts;
-    std::string action;
-    std::string argument;
-    bool checked = false;
-};
-
-// The buttons of a script's object manager. Until the button objects exist
-// a script has none of these and no pointer hits a button.
-class IScriptButtons {
-public:
-    virtual ~IScriptButtons() = default;
-    // The button under (x, y), the last in list order; false when none.
-    virtual bool HitButton(uint32_t layerMask, int32_t x, int32_t y, TButtonHit& hit) = 0;
-    // The enabled system button with an action word under (x, y); before
-    // answering, the buttons are updated once (10 ms) so that the press shows.
-    virtual bool HitSystemButton(uint32_t layerMask, int32_t x, int32_t y, TButtonHit& hit) = 0;
-    virtual void SetSystemButtonChecked(const std::string& name, bool checked) = 0;
-    // Every system button with an action word is shown enabled or disabled,
-    // checked or not, as look answers for it.
-    struct TLook {
-        bool enabled = true;
-        bool checked = false;
-    };
-    virtual void RefreshSystemButtons(const std::function<TLook(const TButtonHit&)>& look) = 0;
 };
 
 // The read-label log (what LogSkip relies on): the largest line count read

@@ -8,6 +8,14 @@
 // TObjectButtons answers the interpreter's button questions from the
 // buttons among a manager's objects: the button a pointer click hits, its
 // name and its four user numbers and texts.
+//
+// System buttons ("sbtn") carry their action in their user values, where an
+// author sets them with the image words: user text 0 ("us") is the action
+// word ("auto", "skip", "log", "save", "menu", "custom" ...), user text 1
+// the request argument (a label of the system script, or empty), user
+// numbers 0 and 1 ("ui") the custom-key bit and the checked bit of a
+// "custom" button. A system button without an action word is an ordinary
+// button of the system pass.
 #pragma once
 
 #include <array>
@@ -16,7 +24,8 @@
 #include <string>
 
 #include "anim/ButtonLib.h"
-#include "script/ZelScriptServices.h"
+#include "scriptdata/ImageCommands.h"
+#include "scriptdata/ScriptButtons.h"
 #include "scriptdata/uZelObjectData.h"
 
 namespace zel {
@@ -45,16 +54,22 @@ public:
     // A pointer click: true when it clicked the button.
     bool HitTest(uint32_t layerMask, int32_t x, int32_t y) override { return button.ClickAt(layerMask, x, y); }
     int32_t Layer() const override { return button.Layer(); }
-    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override;
+    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override {
+        return ImageNavigationPoint(button, layerMask, x, y);
+    }
+
+    void RememberResources() override { RememberImage(button, kept_); }
+    void RestoreResources() override { RestoreImage(button, kept_); }
 
     TButtonLib button;
-    std::array<std::string, 16> filters;
+
+private:
+    TRememberedImage kept_;
 };
 
 // The button words; true when the word is one of them (or a message or
 // image word).
-bool ButtonCommand(ICommandContext& c, TButtonLib& button, std::array<std::string, 16>* filters,
-                   TZelObjectManager* objects);
+bool ButtonCommand(ICommandContext& c, TButtonLib& button, TZelObjectManager* objects);
 
 // Makes the payloads of both button kinds and registers their words (the
 // message kinds register them beside their own). services may be null and
@@ -66,11 +81,11 @@ class TObjectButtons final : public IScriptButtons {
 public:
     explicit TObjectButtons(TZelObjectManager& objects) : objects_(objects) {}
     bool HitButton(uint32_t layerMask, int32_t x, int32_t y, TButtonHit& hit) override;
-    // System buttons with action words are not among the objects' kinds:
-    // no click selects one.
-    bool HitSystemButton(uint32_t, int32_t, int32_t, TButtonHit&) override { return false; }
-    void SetSystemButtonChecked(const std::string&, bool) override {}
-    void RefreshSystemButtons(const std::function<TLook(const TButtonHit&)>&) override {}
+    bool HitSystemButton(uint32_t layerMask, int32_t x, int32_t y, TButtonHit& hit) override;
+    void SetSystemButtonChecked(const std::string& name, bool checked) override;
+    // Enables or disables (a button with a "*Disable" label greys out, one
+    // without hides) and checks each system button with an action word.
+    void RefreshSystemButtons(const std::function<TLook(const TButtonHit&)>& look) override;
 
 private:
     TZelObjectManager& objects_;

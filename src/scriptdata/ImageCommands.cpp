@@ -32,7 +32,7 @@ std::string TImageObjectPayload::DescribeState() const {
            std::to_string(image.Layer()) + (image.Visible() ? " shown" : " hidden");
 }
 
-bool TImageObjectPayload::NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const {
+bool ImageNavigationPoint(const TImageLib& image, uint32_t layerMask, int32_t& x, int32_t& y) {
     if (!image.Visible() || (layerMask & static_cast<uint32_t>(image.MouseMask())) == 0) return false;
     if (image.ButtonOffsetX() == 0 && image.ButtonOffsetY() == 0) return false;
     x = SatInt32(int64_t{image.Left(0)} + image.ButtonOffsetX());
@@ -40,8 +40,20 @@ bool TImageObjectPayload::NavigationPoint(uint32_t layerMask, int32_t& x, int32_
     return true;
 }
 
-bool ImageCommand(ICommandContext& c, TImageLib& img, std::array<std::string, 16>* filters,
-                  TZelObjectManager* objects) {
+void RememberImage(TImageLib& image, TRememberedImage& kept) {
+    image.RecordDeferred();
+    kept = {image.Visible(), image.Enabled()};
+}
+
+void RestoreImage(TImageLib& image, const TRememberedImage& kept) {
+    image.ApplyDeferred();
+    if (kept.visible && !kept.enabled && !image.Visible()) {
+        image.Show();
+        image.Disable();
+    }
+}
+
+bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects) {
     auto n = [&](size_t i) { return c.IntArg(i); };
     auto query = [&](std::initializer_list<int32_t> ints) {
         c.ClearResults();
@@ -131,13 +143,8 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, std::array<std::string, 16
             ForLayers(n(1), [&](int l) { anim.SetWait(l, ms); });
             return true;
         }
-        case Cmd("flt"): {
-            const int32_t i = n(1);
-            // Indexes outside the 16 texts are ignored; a text is kept bounded.
-            if (filters && i >= 0 && i < 16)
-                (*filters)[static_cast<size_t>(i)] = CutToBytes(c.StrArg(2), TImageObjectPayload::kMaxFilterText);
-            return true;
-        }
+        // Indexes outside the 16 texts are ignored.
+        case Cmd("flt"): img.SetFrameName(n(1), c.StrArg(2)); return true;
         case Cmd("mem"): {
             const std::string target = c.StrArg(1);
             TZelObjectDataCustom* o = objects ? objects->Find(target) : nullptr;
@@ -147,15 +154,7 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, std::array<std::string, 16
                 return true;
             }
             const std::string& memo = anim.Memo();
-            size_t at = 0;
-            while (at <= memo.size() && !memo.empty()) {
-                size_t end = memo.find('\n', at);
-                if (end == std::string::npos) end = memo.size();
-                std::string line = memo.substr(at, end - at);
-                if (!line.empty() && line.back() == '\r') line.pop_back();
-                list->List.AddItem(line);
-                at = end + 1;
-            }
+            for (std::string_view line : SplitLines(memo, true)) list->List.AddItem(std::string(line));
             return true;
         }
         // ---- queries ----
@@ -213,12 +212,10 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, std::array<std::string, 16
         case Cmd("?tmp"): query({img.Paused() ? 1 : 0}); return true;
         case Cmd("?lsk"): query({RoundHalfEven(anim.LayerTime(std::clamp(n(1), 0, 255)))}); return true;
         case Cmd("?lst"): query({RoundHalfEven(anim.LayerWait(std::clamp(n(1), 0, 255)))}); return true;
-        case Cmd("?flt"): {
-            const int32_t i = n(1);
+        case Cmd("?flt"):
             c.ClearResults();
-            if (filters && i >= 0 && i < 16) c.SetResultStr((*filters)[static_cast<size_t>(i)]);
+            c.SetResultStr(img.FrameName(n(1)));
             return true;
-        }
         case Cmd("?tt"): query({anim.TotalTime()}); return true;
         default: return false;
     }
@@ -233,7 +230,7 @@ void RegisterImageKinds(TZelObjectManager& objects, IGameFiles* files, TAnimatio
         objects.Handlers().Register(kind, [&objects](ICommandContext& c, std::string_view name) {
             TZelObjectDataCustom* o = objects.Find(name);
             auto* p = o ? dynamic_cast<TImageObjectPayload*>(o->Payload()) : nullptr;
-            return p && ImageCommand(c, p->image, &p->filters, &objects);
+            return p && ImageCommand(c, p->image, &objects);
         });
     }
 }

@@ -17,8 +17,21 @@
 
 namespace zel {
 
-class TZelScript;
 class ISystemObjectHost;
+
+// The script a command acts on (the running one, or its parent for the system
+// script's words that target the game), for the few words that reach the
+// interpreter's own state.
+class ICommandTarget {
+public:
+    virtual ~ICommandTarget() = default;
+    // Whether the current text has been read before (LogSkip may pass it).
+    virtual bool CanLogSkip() const = 0;
+    // The text put before every message text line, and the text an empty line
+    // stands for (the "rep" words).
+    virtual void SetTextPrefix(std::string_view text) = 0;
+    virtual void SetEmptyLineText(std::string_view text) = 0;
+};
 
 // Packs a command word as the dispatcher does, for words known when the
 // program is built: first byte lowest, at most 4 bytes.
@@ -67,9 +80,8 @@ public:
     virtual std::string ResolvePath(std::string_view name, bool notify) = 0;
     // Reports an error line (the engine's error list and log).
     virtual void ReportError(std::string_view text) = 0;
-    // The script the command acts on, for the few words that reach the
-    // interpreter's own state (its wait cursor and notice layers).
-    virtual TZelScript& TargetScript() = 0;
+    // The script the command acts on.
+    virtual ICommandTarget& TargetScript() = 0;
     // A label argument: "@@name" as written, else the expression's value, a
     // text that is no expression taken as written.
     virtual std::string LabelArgument(std::string_view text) { return Evaluate(text).Text; }

@@ -1,5 +1,7 @@
 #include "shell/EngineScript.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 
 #include "base/ErrorLog.h"
@@ -51,31 +53,43 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     // submit their cells every frame.
     resources_ = parent ? parent->resources_ : std::make_shared<TAnimationResources>();
     if (!parent) resources_->SetCacheSize(cfg.CacheSize);
+    animationSound_ = parent ? parent->animationSound_ : std::make_shared<TEngineAnimationSound>();
     messageServices_ = std::make_shared<TMessageServices>();
     messageServices_->configuredSpeed = [] { return ActiveSettings().MessageSpeed; };
+    // Auto mode's reading time: a window that counts for it ("ap") adds, per
+    // character, the larger of the player's AutoPlayWaitTime and the message
+    // speed, and per full page the click wait AutoPlayClickTime; the script
+    // takes at least AutoPlayWaitTime of each.
+    messageServices_->autoCharTime = [] { return ActiveSettings().AutoPlayWaitTime; };
+    messageServices_->autoPageTime = [] { return ActiveSettings().AutoPlayClickTime; };
+    messageServices_->addAutoWait = [this](int32_t ms) {
+        int32_t& delay = script_->State().autoPlayDelay;
+        const int64_t add = std::max<int64_t>(ActiveSettings().AutoPlayWaitTime, ms);
+        delay = static_cast<int32_t>(std::clamp<int64_t>(int64_t{delay} + std::max<int64_t>(add, 0), 0, INT32_MAX));
+    };
     // Every window of both scripts hands its finished pages to one log.
     isGameScript_ = parent == nullptr;
     logData_ = parent ? parent->logData_ : std::make_shared<TZelLogData>();
     logSink_ = MakeMessageLogSink(*logData_);
     messageServices_->log = logSink_.get();
     if (auto* objects = dynamic_cast<TZelObjectManager*>(&script_->Objects())) {
-        RegisterImageKinds(*objects, &files, *resources_);
-        RegisterMessageKinds(*objects, &files, *resources_, nullptr, messageServices_.get());
-        RegisterScrollBarKind(*objects, &files, *resources_);
+        RegisterImageKinds(*objects, &files, *resources_, animationSound_.get());
+        RegisterMessageKinds(*objects, &files, *resources_, animationSound_.get(), messageServices_.get());
+        RegisterScrollBarKind(*objects, &files, *resources_, animationSound_.get());
     }
     // The animated wipe (a fade in with a ".b" file) plays through an image object.
-    screen_->Graphic().SetWipeAnimation(std::make_unique<TImageWipe>(&files, *resources_));
+    screen_->Graphic().SetWipeAnimation(std::make_unique<TImageWipe>(&files, *resources_, animationSound_.get()));
     // Message text lines reach the scoped window through the reader's
     // text-line prefix, which the "rep" words set.
     RegisterTextLineWords(script_->Objects().Handlers(),
-                          {[](ICommandContext& c, const std::string& t) { c.TargetScript().Reader().SetTextPrefix(t); },
+                          {[](ICommandContext& c, const std::string& t) { c.TargetScript().SetTextPrefix(t); },
                            [](ICommandContext& c, const std::string& t) {
-                               c.TargetScript().Reader().SetEmptyLineText(t);
+                               c.TargetScript().SetEmptyLineText(t);
                            }});
     // The wait-cursor and notice layers are drawn above the game in every
     // frame with the fixed pass, which View mode leaves out.
-    script_->SetSystemLayers(std::make_unique<TImageLib>(&files, *resources_),
-                             std::make_unique<TImageLib>(&files, *resources_));
+    script_->SetSystemLayers(std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()),
+                             std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()));
     RegisterSystemCommands(script_->Objects().Handlers(), nullptr);
     screen_->submitCells = [this](TARGB8888CellDraw& cells, bool fixedPass) {
         script_->Objects().DrawAll(cells, script_->State().layerMask[1], fixedPass);
@@ -162,7 +176,14 @@ void TEngineScript::AttachSystemKeys(TZelSystemKey& keys) {
 void TEngineScript::AttachFonts(TFontTable& fonts) { messageServices_->fonts = &fonts; }
 
 void TEngineScript::AttachSound(TEngineSound& sound) {
+    sound_ = &sound;
     RegisterSoundCommands(script_->Objects().Handlers(), sound.Sound());
+    // "\swap" of two sound objects exchanges their channels.
+    if (auto* objects = dynamic_cast<TZelObjectManager*>(&script_->Objects()))
+        objects->SetChannels(SoundObjectChannels(sound.Sound()));
+    animationSound_->Attach(&sound.Sound());
+    // The skip modes of the game script start no voice (in either script).
+    if (isGameScript_) sound.Voice().SetNoWait([this] { return script_->State().noWait; });
     TScriptServices services = script_->Services();
     services.sound = &sound;
     script_->SetServices(services);
@@ -185,6 +206,7 @@ void TEngineScript::AttachSound(TEngineSound& sound) {
 }
 
 TEngineScript::~TEngineScript() {
+    if (sound_ && isGameScript_) sound_->Voice().SetNoWait(nullptr);
     if (records_) records_->SaveSystemData(TZelRecords::kSystemDataName);
 }
 
@@ -197,6 +219,9 @@ void TEngineScript::ResetScript() {
 bool TEngineScript::ExecuteLine(const std::string& text) { return script_->ExecuteLine(text); }
 
 void TEngineScript::RunFrame(int32_t elapsedMs, bool processInput) {
+    // The player's message window opacity, as the settings hold it now (the
+    // configuration changes it while the game runs).
+    resources_->messageOpacity = std::clamp(ActiveSettings().MessageAlpha, 0, 255);
     script_->RunFrame(elapsedMs, processInput);
     records_->Advance(elapsedMs);
 }
@@ -212,6 +237,14 @@ void TEngineScript::ShowFrame(bool force, bool interlaced) {
 // The built-in screens draw into the cell drawer's frame themselves.
 void TEngineScript::ShowCells(bool force, bool interlaced) {
     if (display_) screen_->Graphic().Cells().PresentBands(*display_, force, interlaced);
+}
+
+void TEngineScript::RememberResources() {
+    if (auto* objects = dynamic_cast<TZelObjectManager*>(&script_->Objects())) objects->RememberAll();
+}
+
+void TEngineScript::RestoreResources() {
+    if (auto* objects = dynamic_cast<TZelObjectManager*>(&script_->Objects())) objects->RestoreAll();
 }
 
 void TEngineScript::InvalidateCells() {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "shell/SdlInput.h"
 #include "shell/uInputDevice.h"
 
@@ -34,13 +35,8 @@ bool Int(std::string_view s, int32_t& out) {
 bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, std::string& error) {
     std::vector<TInputEvent> events;
     size_t lineNo = 0;
-    for (size_t pos = 0; pos <= script.size();) {
-        size_t eol = script.find('\n', pos);
-        if (eol == std::string_view::npos) eol = script.size();
-        std::string_view line = script.substr(pos, eol - pos);
-        pos = eol + 1;
+    for (std::string_view line : SplitLines(script)) {
         ++lineNo;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::vector<std::string_view> w = Words(line);
         if (w.empty() || w[0][0] == '#') continue;
         auto fail = [&](const std::string& why) {

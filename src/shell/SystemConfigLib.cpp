@@ -5,6 +5,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/MemStream.h"
+#include "base/NameValueText.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
 #include "graphics/FontSlots.h"
@@ -30,17 +31,9 @@ TMessageTable& Messages() {
 
 namespace {
 
-std::vector<std::string> SplitLines(std::string_view text) {
+std::vector<std::string> TextLines(std::string_view text) {
     std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
-        size_t stop = end;
-        if (stop > start && text[stop - 1] == '\r') --stop;
-        lines.emplace_back(text.substr(start, stop - start));
-        start = end + 1;
-    }
+    for (std::string_view line : SplitLines(text)) lines.emplace_back(line);
     return lines;
 }
 
@@ -52,9 +45,8 @@ std::string_view Trim(std::string_view s) {
 
 // Name part of a "name=value" line, or nullopt when the line is no entry.
 std::optional<std::string_view> LineKey(std::string_view line) {
-    const size_t eq = line.find('=');
-    if (eq == std::string_view::npos) return std::nullopt;
-    return Trim(line.substr(0, eq));
+    const auto entry = SplitNameValue(line);
+    return entry ? std::optional<std::string_view>(entry->first) : std::nullopt;
 }
 
 std::string Indexed(const char* fmt, int i) {
@@ -97,7 +89,7 @@ std::optional<int64_t> ParseSettingInt(std::string_view v) {
     return neg ? static_cast<int64_t>(0 - static_cast<uint64_t>(val)) : val;
 }
 
-TSettingsText::TSettingsText(std::string_view text) : lines_(SplitLines(text)) {}
+TSettingsText::TSettingsText(std::string_view text) : lines_(TextLines(text)) {}
 
 int TSettingsText::Find(std::string_view key) const {
     for (size_t i = 0; i < lines_.size(); ++i) {
@@ -397,19 +389,8 @@ void ApplyFontSettings(TSystemData& r, IFontSlots& slots, IGameFiles& files) {
     }
 }
 
-void TMessageTable::Load(std::string_view text) {
-    lines_.clear();
-    for (const auto& line : SplitLines(text)) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        lines_.emplace_back(std::string(Trim(std::string_view(line).substr(0, eq))), line.substr(eq + 1));
-    }
-}
+void TMessageTable::Load(std::string_view text) { lines_ = TNameValueText(text); }
 
-std::string TMessageTable::Text(std::string_view key) const {
-    for (const auto& [k, v] : lines_)
-        if (EqualsNoCase(k, key)) return v;
-    return {};
-}
+std::string TMessageTable::Text(std::string_view key) const { return lines_.Get(key); }
 
 }  // namespace zel

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/NameValueText.h"
+
 namespace zel {
 
 class TMemoryStream;
@@ -127,10 +129,10 @@ class TMessageTable {
 public:
     void Load(std::string_view text);
     std::string Text(std::string_view key) const;
-    bool Empty() const { return lines_.empty(); }
+    bool Empty() const { return lines_.Empty(); }
 
 private:
-    std::vector<std::pair<std::string, std::string>> lines_;
+    TNameValueText lines_;
 };
 
 TMessageTable& Messages();

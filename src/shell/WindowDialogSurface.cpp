@@ -179,7 +179,7 @@ bool TWindowDialogSurface::Wait(std::vector<TKitEvent>& out) {
     return !closeAsked_;
 }
 
-void TWindowDialogSurface::SetTextInput(bool on, const TKitRect& field) {
+void TWindowDialogSurface::SetTextInput(bool on, const TRect& field) {
     if (on) {
         SDL_Rect r{field.left, field.top, field.Width(), field.Height()};
         if (SDL_Renderer* renderer = SDL_GetRenderer(window_.Handle())) {

@@ -55,7 +55,7 @@ public:
     void Capture(TARGB8888& into) override;
     void Show(const TARGB8888& frame) override;
     bool Wait(std::vector<TKitEvent>& out) override;
-    void SetTextInput(bool on, const TKitRect& field) override;
+    void SetTextInput(bool on, const TRect& field) override;
     void Finished() override;
 
     // One SDL event as the dialog sees it (appended to out); false for a

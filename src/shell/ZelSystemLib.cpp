@@ -9,6 +9,7 @@
 #include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "platform/Clock.h"
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
@@ -18,22 +19,6 @@
 namespace zel {
 
 namespace {
-
-// Replaces every occurrence of key (ASCII case ignored) by value.
-std::string ReplaceNoCase(const std::string& text, const std::string& key, const std::string& value) {
-    const std::string lowText = AsciiLower(text), lowKey = AsciiLower(key);
-    std::string out;
-    size_t pos = 0;
-    for (;;) {
-        const size_t hit = lowText.find(lowKey, pos);
-        if (hit == std::string::npos) break;
-        out.append(text, pos, hit - pos);
-        out += value;
-        pos = hit + key.size();
-    }
-    out.append(text, pos, std::string::npos);
-    return out;
-}
 
 // Comma-separated field i of text (0-based), or nullopt.
 std::optional<std::string> Field(const std::string& text, size_t index) {
@@ -131,6 +116,7 @@ bool TZelSystem::Setup(const TPlatform& platform, TZelSystemParts parts) {
 }
 
 void TZelSystem::Start() {
+    if (sound_) sound_->ApplySettings();
     if (config_) config_->ApplyAllSettings();
     if (input_) input_->SetCursorHideDelay(0);
     Reset();
@@ -482,6 +468,7 @@ void TZelSystem::CarryOutRequest(IEngineScript& s, int32_t req, const std::strin
         case SystemRequest::Log: SetMode(SystemMode::Log); break;
         case SystemRequest::Screen: ToggleScreen(); break;
         case SystemRequest::ApplyConfig:
+            if (sound_) sound_->ApplySettings();
             if (config_) config_->ApplyAllSettings();
             else Missing("the configuration dialog");
             break;
@@ -624,6 +611,8 @@ void TZelSystem::Present(bool force) {
 }
 
 void TZelSystem::BeforeDisplayReset() {
+    for (IEngineScript* s : {game_.get(), system_.get()})
+        if (s) s->RememberResources();
     savedMovie_.reset();
     if (movie_) {
         savedMovie_ = std::make_unique<TMemoryStream>();
@@ -643,6 +632,8 @@ void TZelSystem::AfterDisplayReset() {
         }
     }
     savedMovie_.reset();
+    for (IEngineScript* s : {game_.get(), system_.get()})
+        if (s) s->RestoreResources();
 }
 
 std::optional<std::string> TZelSystem::ThreadImage(IEngineScript* s, bool overlays, int32_t zLimit) {

@@ -1,6 +1,7 @@
 #include "storage/ZelFileIO.h"
 
 #include "base/MemStream.h"
+#include "base/SjisText.h"
 
 namespace zel {
 
@@ -10,19 +11,7 @@ bool TFileIOLib::Load(std::string_view path) {
     auto s = storage_.OpenGameFile(name);
     if (!s) return false;
     std::vector<std::string> lines;
-    const std::string_view text = s->View();
-    std::string cur;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            lines.push_back(std::move(cur));
-            cur.clear();
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-        } else {
-            cur += c;
-        }
-    }
-    if (!cur.empty()) lines.push_back(std::move(cur));
+    for (std::string_view line : SplitLines(s->View())) lines.emplace_back(line);
     lines_ = std::move(lines);
     fileName_ = name;
     return true;

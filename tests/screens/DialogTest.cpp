@@ -166,7 +166,7 @@ TEST(PlainTextInput, OneButtonAlwaysAccepts) {
 
 TEST(MemoDialog, LayoutFollowsTheSize) {
     const TMemoLayout l = MemoLayout(640, 480);
-    EXPECT_EQ(l.text, (TMemoRect{8, 8, 632, 432}));
+    EXPECT_EQ(l.text, (TRect{8, 8, 632, 432}));
     EXPECT_EQ(l.copy.left, 8);
     EXPECT_EQ(l.copy.top, 448);
     EXPECT_EQ(l.ok.left, 640 - 278);

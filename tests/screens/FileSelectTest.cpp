@@ -28,7 +28,7 @@ namespace fs = std::filesystem;
 
 class TFakeEntry final : public IFileEntry {
 public:
-    TFakeEntry(int32_t x, int32_t y, int32_t z, TMenuRect hit) : x_(x), y_(y), z_(z), hit_(hit) {}
+    TFakeEntry(int32_t x, int32_t y, int32_t z, TRect hit) : x_(x), y_(y), z_(z), hit_(hit) {}
     void Reset() override { hidden = false; }
     void SetLocked(bool l) override { locked = l; }
     bool Locked() const override { return locked; }
@@ -56,7 +56,7 @@ public:
 
 private:
     int32_t x_, y_, z_;
-    TMenuRect hit_;
+    TRect hit_;
 };
 
 class TFakeHost final : public IFileSelectHost {
@@ -109,7 +109,7 @@ public:
         return in;
     }
     std::unique_ptr<IFileEntry> MakeEntry(const std::string&, const std::string&, int32_t x, int32_t y, int32_t z,
-                                          const TMenuRect& hit, const TMenuRect&) override {
+                                          const TRect& hit, const TRect&) override {
         return std::make_unique<TFakeEntry>(x, y, z, hit);
     }
     TARGB8888* DrawTarget() override { return nullptr; }

@@ -62,7 +62,7 @@ public:
         batches.pop_front();
         return true;
     }
-    void SetTextInput(bool on, const TKitRect&) override { textInput.push_back(on); }
+    void SetTextInput(bool on, const TRect&) override { textInput.push_back(on); }
 };
 
 TEST(KitDialogHost, EmptyTextAnswersAtOnce) {
@@ -109,7 +109,7 @@ TEST(KitDialogHost, ClicksNeedPressAndReleaseOnTheButton) {
     TKitPainter painter(nullptr);
     TKitDialog d(MakeConfirm3Dialog("", "Really?", "", "", "", "T"), painter);
     d.Layout(640, 480);
-    const TKitRect no = d.Buttons()[1].rect, yes = d.Buttons()[0].rect;
+    const TRect no = d.Buttons()[1].rect, yes = d.Buttons()[0].rect;
     EXPECT_EQ(d.Handle(Mouse(TKitEvent::Down, no.left + 2, no.top + 2)), TKitDialog::Step::Running);
     // Let go elsewhere: nothing.
     EXPECT_EQ(d.Handle(Mouse(TKitEvent::Up, yes.left + 2, yes.top + 2)), TKitDialog::Step::Running);
@@ -191,7 +191,7 @@ TEST(KitDialog, ScreenshotsShowTheButtonsWhereTheLayoutPutsThem) {
         ComposeDialogFrame(backdrop, d, frame);
         ASSERT_TRUE(WritePngFile((dir / (std::string(c.name) + ".png")).string(), frame.Row(0), 640, 480,
                                  static_cast<ptrdiff_t>(640) * 4, true));
-        const TKitRect panel = d.Panel().rect;
+        const TRect panel = d.Panel().rect;
         EXPECT_EQ(frame.Pixel(panel.left, panel.top), kitcolour::Border);
         EXPECT_EQ(frame.Pixel(panel.left + 1, panel.top + 1), kitcolour::Title);
         // Outside the panel: the backdrop shaded to half.
@@ -201,7 +201,7 @@ TEST(KitDialog, ScreenshotsShowTheButtonsWhereTheLayoutPutsThem) {
         EXPECT_EQ(buttons.back().rect.right, panel.right - 16);
         EXPECT_EQ(buttons.back().rect.bottom, panel.bottom - 16);
         for (size_t i = 0; i < buttons.size(); ++i) {
-            const TKitRect r = buttons[i].rect;
+            const TRect r = buttons[i].rect;
             if (i > 0) {
                 EXPECT_EQ(r.left, buttons[i - 1].rect.right + 8);
             }
@@ -217,7 +217,7 @@ TEST(KitDialog, ScreenshotsShowTheButtonsWhereTheLayoutPutsThem) {
             EXPECT_TRUE(ink);
         }
         if (c.content.hasField) {
-            const TKitRect f = d.Field().rect;
+            const TRect f = d.Field().rect;
             EXPECT_EQ(frame.Pixel(f.left, f.top), kitcolour::Focus);
             EXPECT_LT(f.bottom, buttons[0].rect.top);
         }

@@ -11,7 +11,7 @@ namespace {
 
 class TFakeEntry final : public IMenuEntry {
 public:
-    explicit TFakeEntry(TMenuRect hit) : hit_(hit) {}
+    explicit TFakeEntry(TRect hit) : hit_(hit) {}
     void Reset() override { hidden = false; }
     void SetLocked(bool l) override { locked = l; }
     bool Locked() const override { return locked; }
@@ -27,7 +27,7 @@ public:
     bool locked = false, checked = false, hidden = false;
 
 private:
-    TMenuRect hit_;
+    TRect hit_;
 };
 
 class TFakeMenuHost final : public IMenuHost {
@@ -72,7 +72,7 @@ public:
         return i;
     }
     std::unique_ptr<IMenuEntry> MakeEntry(const std::string&, const std::string&, int32_t, int32_t, int32_t,
-                                          const TMenuRect& hit) override {
+                                          const TRect& hit) override {
         return std::make_unique<TFakeEntry>(hit);
     }
     TARGB8888* DrawTarget() override { return nullptr; }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 
+#include "FakeCommandContext.h"
 #include "anim/AnimationBmpLib.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -18,37 +19,7 @@
 namespace zel {
 namespace {
 
-class TWordContext final : public ICommandContext {
-public:
-    TScriptCommand cmd;
-    std::vector<std::string> fields;
-    std::vector<int32_t> ints = std::vector<int32_t>(4, -7);
-    std::vector<std::string> strs = std::vector<std::string>(2, "?");
-    std::vector<std::string> errors;
-    void Set(std::initializer_list<std::string> f) {
-        fields = f;
-        while (fields.size() < 9) fields.emplace_back();
-        cmd.Code = Cmd(fields[0]);
-        cmd.Fields = &fields;
-    }
-    const TScriptCommand& Command() const override { return cmd; }
-    TReturnValue Evaluate(std::string_view t) override {
-        if (!t.empty() && t[0] == '"') return TReturnValue::String(t.substr(1, t.size() - 2));
-        int32_t v = 0;
-        std::from_chars(t.data(), t.data() + t.size(), v);
-        return TReturnValue::Integer(v);
-    }
-    void ClearResults() override {
-        std::fill(ints.begin(), ints.end(), 0);
-        for (auto& s : strs) s.clear();
-    }
-    void SetResultInt(int32_t v, int32_t i) override { ints[static_cast<size_t>(i)] = v; }
-    void SetResultStr(std::string_view t, int32_t i) override { strs[static_cast<size_t>(i)] = t; }
-    void SkipTimeOnce() override {}
-    std::string ResolvePath(std::string_view name, bool) override { return std::string(name); }
-    void ReportError(std::string_view t) override { errors.emplace_back(t); }
-    TZelScript& TargetScript() override { std::abort(); }
-};
+using TWordContext = test::TFakeCommandContext;
 
 class TPictureFiles final : public IGameFiles {
 public:
@@ -76,7 +47,7 @@ struct Words : testing::Test {
     }
     bool Run(TButtonLib& b, std::initializer_list<std::string> f) {
         c.Set(f);
-        return ButtonCommand(c, b, nullptr, nullptr);
+        return ButtonCommand(c, b, nullptr);
     }
     bool Run(TImageScrollBar& bar, std::initializer_list<std::string> f) {
         c.Set(f);

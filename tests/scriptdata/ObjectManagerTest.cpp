@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeCommandContext.h"
 #include "CalcTestUtil.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
@@ -260,18 +261,7 @@ TEST_F(Objects, AHandlerThatFreesItsOwnObjectKeepsItUntilTheCommandEnds) {
     TZelCalculation calc{&mgr};
     ASSERT_TRUE(calc.Declare("x", "list", 0, 253, scGlobal, rkObject, 0));
     std::vector<std::string> fields{"\\clr", "", "", "", "", "", "", "", ""};
-    struct TContext final : ICommandContext {
-        TScriptCommand cmd;
-        const TScriptCommand& Command() const override { return cmd; }
-        TReturnValue Evaluate(std::string_view) override { return {}; }
-        void ClearResults() override {}
-        void SetResultInt(int32_t, int32_t) override {}
-        void SetResultStr(std::string_view, int32_t) override {}
-        void SkipTimeOnce() override {}
-        std::string ResolvePath(std::string_view, bool) override { return {}; }
-        void ReportError(std::string_view) override {}
-        TZelScript& TargetScript() override { std::abort(); }
-    } ctx;
+    test::TFakeCommandContext ctx;
     ctx.cmd.Code = Cmd("clr");
     ctx.cmd.Fields = &fields;
     bool ran = false;
@@ -307,23 +297,10 @@ TEST_F(Objects, ACommandToAPayloadKindWithoutPayloadSaysSo) {
     ASSERT_TRUE(bare.Add(bare.CreateObject("img", "0_p,0")));
     ASSERT_TRUE(bare.Add(bare.CreateObject("math", "0_m,0")));
     std::vector<std::string> fields{"\\load", "", "", "", "", "", "", "", ""};
-    std::vector<std::string> reported;
-    struct TContext final : ICommandContext {
-        TScriptCommand cmd;
-        std::vector<std::string>* out = nullptr;
-        const TScriptCommand& Command() const override { return cmd; }
-        TReturnValue Evaluate(std::string_view) override { return {}; }
-        void ClearResults() override {}
-        void SetResultInt(int32_t, int32_t) override {}
-        void SetResultStr(std::string_view, int32_t) override {}
-        void SkipTimeOnce() override {}
-        std::string ResolvePath(std::string_view, bool) override { return {}; }
-        void ReportError(std::string_view t) override { out->emplace_back(t); }
-        TZelScript& TargetScript() override { std::abort(); }
-    } ctx;
+    test::TFakeCommandContext ctx;
+    const std::vector<std::string>& reported = ctx.errors;
     ctx.cmd.Fields = &fields;
     ctx.cmd.Segment = "\\load,\"bg.png\"";
-    ctx.out = &reported;
     EXPECT_TRUE(bare.ObjectCommand(ctx, "0_p,0"));
     ASSERT_EQ(reported.size(), 1u);
     EXPECT_EQ(reported[0], "0_p,0(img): image objects are not available in this build: \\load,\"bg.png\"");

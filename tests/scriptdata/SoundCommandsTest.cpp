@@ -3,6 +3,7 @@
 
 #include <charconv>
 
+#include "FakeCommandContext.h"
 #include "base/ErrorLog.h"
 #include "platform/Clock.h"
 #include "scriptdata/ObjectCommands.h"
@@ -15,39 +16,7 @@ namespace zel {
 namespace {
 
 // Arguments are integers or quoted texts; results and reports are kept.
-class TFakeContext final : public ICommandContext {
-public:
-    TScriptCommand cmd;
-    std::vector<std::string> fields;
-    std::vector<int32_t> ints = std::vector<int32_t>(4, -7);
-    std::vector<std::string> strs = std::vector<std::string>(1, "?");
-    std::vector<std::string> errors;
-    int skips = 0;
-
-    void Set(std::initializer_list<std::string> f) {
-        fields = f;
-        while (fields.size() < 9) fields.emplace_back();
-        cmd.Code = Cmd(fields[0]);
-        cmd.Fields = &fields;
-    }
-    const TScriptCommand& Command() const override { return cmd; }
-    TReturnValue Evaluate(std::string_view t) override {
-        if (!t.empty() && t[0] == '"') return TReturnValue::String(t.substr(1, t.size() - 2));
-        int32_t v = 0;
-        std::from_chars(t.data(), t.data() + t.size(), v);
-        return TReturnValue::Integer(v);
-    }
-    void ClearResults() override {
-        std::fill(ints.begin(), ints.end(), 0);
-        strs[0].clear();
-    }
-    void SetResultInt(int32_t v, int32_t i) override { ints[static_cast<size_t>(i)] = v; }
-    void SetResultStr(std::string_view t, int32_t) override { strs[0] = t; }
-    void SkipTimeOnce() override { ++skips; }
-    std::string ResolvePath(std::string_view name, bool) override { return std::string(name); }
-    void ReportError(std::string_view t) override { errors.emplace_back(t); }
-    TZelScript& TargetScript() override { std::abort(); }
-};
+using TFakeContext = test::TFakeCommandContext;
 
 struct SoundWords : testing::Test {
     TDDSD7 dev{nullptr};

@@ -184,9 +184,9 @@ TEST_F(WindowDialogTest, ConfirmIsDrawnInTheWindowAndAnsweredByClickOrKey) {
         g.GiveFonts();
         TKitDialog layout(MakeConfirmDialog("", kText, kYes, kNo, g.host->Title()), g.host->Painter());
         layout.Layout(kW, kH);
-        const TKitRect panel = layout.Panel().rect;
+        const TRect panel = layout.Panel().rect;
         if (c.button >= 0) {
-            const TKitRect b = layout.Buttons()[static_cast<size_t>(c.button)].rect;
+            const TRect b = layout.Buttons()[static_cast<size_t>(c.button)].rect;
             const double scale = std::min(double(c.clientW) / kW, double(c.clientH) / kH);
             const double offX = (c.clientW - kW * scale) / 2, offY = (c.clientH - kH * scale) / 2;
             const int x = static_cast<int>(offX + (b.left + b.right) / 2 * scale);
@@ -312,7 +312,7 @@ TEST_F(WindowDialogTest, TheGameSeesNothingOfTheDialogsInput) {
 
     TKitDialog layout(MakeConfirmDialog("", kText, kYes, kNo, g.host->Title()), g.host->Painter());
     layout.Layout(kW, kH);
-    const TKitRect b = layout.Buttons()[0].rect;
+    const TRect b = layout.Buttons()[0].rect;
     g.PushKey(SDL_KEYUP, SDL_SCANCODE_ESCAPE);
     g.PushButton(SDL_MOUSEBUTTONDOWN, (b.left + b.right) / 2, (b.top + b.bottom) / 2);
     g.PushButton(SDL_MOUSEBUTTONUP, (b.left + b.right) / 2, (b.top + b.bottom) / 2);

@@ -29,7 +29,7 @@
 #include "shell/EngineScript.h"
 #include "shell/InputScript.h"
 #include "shell/MainWindow.h"
-#include "shell/SdlInput.h"
+#include "platform/SdlInput.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
 #include "shell/uInputDevice.h"

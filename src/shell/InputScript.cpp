@@ -5,7 +5,7 @@
 
 #include "base/Sjis.h"
 #include "base/SjisText.h"
-#include "shell/SdlInput.h"
+#include "platform/SdlInput.h"
 #include "shell/uInputDevice.h"
 
 namespace zel {

@@ -1,13 +1,8 @@
 // Where the engine's dialogs appear in a windowed (or full-screen) game: in
 // the game window itself. A dialog is drawn over the picture the display
 // shows, written into the display's back buffer and presented; while it
-// waits it reads the window's SDL events itself (mouse, keyboard, IME text
-// and game pads) and turns them into kit events.
-//
-// Pointer positions arrive in game pixels: the display's renderer has a
-// logical size, so SDL maps window pixels through the letterbox before the
-// events are queued. The text-input rectangle goes the other way, game
-// pixels to window pixels, for the IME's candidate window.
+// waits it reads the window's events (mouse, keyboard, IME text and game
+// pads, platform/SdlDialogInput.h) as kit events.
 //
 // A close request (the title bar, SDL_QUIT) ends the wait (the dialog takes
 // its close answer) and is queued again once the dialog is done, so the
@@ -19,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/SdlDialogInput.h"
 #include "screens/KitDialogHost.h"
 
 union SDL_Event;
@@ -58,22 +54,15 @@ public:
     void SetTextInput(bool on, const TRect& field) override;
     void Finished() override;
 
-    // One SDL event as the dialog sees it (appended to out); false for a
-    // close request.
-    bool Translate(const SDL_Event& e, std::vector<TKitEvent>& out);
-
 private:
     void Begin();
 
     TSdlWindow& window_;
     IDisplayDevice& display_;
     std::shared_ptr<TFontTable> fonts_;
+    TSdlDialogInput input_;
     bool open_ = false;         // between the first capture and Finished
     bool forceShow_ = false;    // the next Show hands over every row
-    bool closeAsked_ = false;   // a close request waits to be queued again
-    bool cursorWasShown_ = true, textWasOn_ = false, textOn_ = false;
-    bool composing_ = false, committed_ = false;
-    uint32_t committedAt_ = 0;
 };
 
 }  // namespace zel

@@ -8,28 +8,6 @@
 
 namespace zel {
 
-void TLiveInput::KeyDown(int slot) {
-    if (slot <= 0 || slot >= kSlots) return;
-    down[size_t(slot)] = 1;
-    latched[size_t(slot)] = 1;
-}
-
-void TLiveInput::KeyUp(int slot) {
-    if (slot <= 0 || slot >= kSlots) return;
-    down[size_t(slot)] = 0;
-}
-
-void TLiveInput::Tap(int slot) {
-    if (slot <= 0 || slot >= kSlots) return;
-    latched[size_t(slot)] = 1;
-}
-
-void TLiveInput::MoveTo(int32_t x, int32_t y) {
-    pointerX = x;
-    pointerY = y;
-    pointerKnown = true;
-}
-
 namespace {
 
 bool IgnoresModifiers(uint32_t slot) { return (slot >= 16 && slot <= 18) || (slot >= 160 && slot <= 165); }

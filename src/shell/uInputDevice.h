@@ -13,7 +13,7 @@
 //
 // The live state (TLiveInput) stands where the Windows engine read the
 // system's keyboard state and pointer: the window's event loop (SDL events,
-// shell/SdlInput.h), the headless runner's input script and Inject all write
+// platform/SdlInput.h), the headless runner's input script and Inject all write
 // into it, and nothing else reaches the operating system.
 #pragma once
 
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/LiveInput.h"
 #include "shell/ShellInterfaces.h"
 
 namespace zel {
@@ -31,34 +32,6 @@ class IClock;
 namespace InputQuestion {
 enum : uint32_t { Pressed = 0, Released = 1, PressedOrRepeating = 2, Repeating = 3, Held = 4 };
 }
-
-// What the platform reports now, in window pixels.
-struct TLiveInput {
-    static constexpr int kSlots = 272;
-
-    // 1 while down. A key that went down since the last frame also stays
-    // latched for that frame, so a tap between two frames is still seen.
-    std::array<uint8_t, kSlots> down{};
-    std::array<uint8_t, kSlots> latched{};
-    int32_t pointerX = 0, pointerY = 0;
-    bool pointerKnown = false;
-    int32_t wheel = 0;  // steps since the last frame, positive away from the player
-    bool active = true;  // the window has the input focus
-    int32_t clientWidth = 640, clientHeight = 480;
-
-    // Set by TInput for the window to carry out.
-    bool cursorShown = true;
-    bool warpPending = false;
-    int32_t warpX = 0, warpY = 0;
-
-    void KeyDown(int slot);
-    void KeyUp(int slot);
-    // Down for the next frame, then up.
-    void Tap(int slot);
-    void MoveTo(int32_t x, int32_t y);
-    // A key counts as down for the frame being sampled.
-    bool Reads(int slot) const { return slot >= 0 && slot < kSlots && (down[size_t(slot)] | latched[size_t(slot)]); }
-};
 
 class TInput final : public IInputDevice {
 public:

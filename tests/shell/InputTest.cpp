@@ -8,7 +8,7 @@
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "platform/Clock.h"
-#include "shell/SdlInput.h"
+#include "platform/SdlInput.h"
 #include "shell/uInputDevice.h"
 #include "shell/uZelSystemKey.h"
 

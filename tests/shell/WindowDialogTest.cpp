@@ -24,7 +24,7 @@
 #include "screens/KitDialogHost.h"
 #include "screens/uDialog2Button.h"
 #include "shell/EngineFonts.h"
-#include "shell/SdlInput.h"
+#include "platform/SdlInput.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
 #include "shell/ZelSystemLib.h"

@@ -1,10 +1,10 @@
-#include "shell/SdlInput.h"
+#include "platform/SdlInput.h"
 
 #include <SDL.h>
 
 #include <string>
 
-#include "shell/uInputDevice.h"
+#include "platform/LiveInput.h"
 
 namespace zel {
 

@@ -56,6 +56,27 @@ int TSdlDialogHost::ConfirmClose(const std::string& text, const std::string& exi
     return ShowBox(Title(), text, {{1, exitCaption}, {0, titleCaption}, {-1, cancelCaption}}, -1);
 }
 
+int TSdlDialogHost::Confirm3(const std::string& text, const std::string& yes, const std::string& no,
+                             const std::string& cancel) {
+    if (text.empty()) return 1;
+    return ShowBox(Title(), text,
+                   {{1, yes.empty() ? "Yes" : yes}, {0, no.empty() ? "No" : no}, {-1, cancel.empty() ? "Cancel" : cancel}},
+                   -1);
+}
+
+int32_t TSdlDialogHost::ChooseFromList(const TListRequest& request) {
+    std::vector<std::pair<int, std::string>> buttons;
+    for (size_t i = 0; i < request.lines.size(); ++i)
+        if (request.Enabled(i)) buttons.emplace_back(static_cast<int>(i), request.lines[i]);
+    if (buttons.empty()) return -1;
+    buttons.emplace_back(-1, request.cancel.empty() ? std::string("Cancel") : request.cancel);
+    return ShowBox(request.caption.empty() ? Title() : request.caption, request.caption, buttons, -1);
+}
+
+bool PutTextOnClipboard(const std::string& sjis) {
+    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_SetClipboardText(SjisToUtf8(sjis).c_str()) == 0;
+}
+
 std::string CheckTextAnswer(const TTextInputRequest& request, std::string_view utf8, std::string& sjis) {
     if (request.check) return request.check(utf8, sjis);
     sjis.clear();
@@ -98,6 +119,48 @@ int TScriptedDialogHost::Confirm(const std::string& text, const std::string&, co
     if (text.empty()) return 1;
     shown_.push_back({"confirm", text});
     return Next() == 1 ? 1 : 0;
+}
+
+int TScriptedDialogHost::Confirm3(const std::string& text, const std::string&, const std::string&,
+                                  const std::string&) {
+    if (text.empty()) return 1;
+    shown_.push_back({"confirm3", text});
+    if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
+    const int a = Next();
+    return a > 1 ? 1 : (a < -1 ? -1 : a);
+}
+
+int32_t TScriptedDialogHost::ChooseFromList(const TListRequest& request) {
+    std::string shown = request.caption;
+    for (const std::string& l : request.lines) shown += "\n" + l;
+    shown += "\n" + (request.ok.empty() ? std::string("OK") : request.ok) + "\n" +
+             (request.cancel.empty() ? std::string("Cancel") : request.cancel);
+    shown_.push_back({"list", shown});
+    if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(shown).c_str());
+    int a = -2;
+    if (!answers_.empty()) {
+        a = answers_.front();
+        answers_.pop_front();
+    }
+    if (a == -2)
+        for (size_t i = 0; i < request.lines.size() && a == -2; ++i)
+            if (request.Enabled(i)) a = static_cast<int>(i);
+    return a >= 0 && request.Enabled(static_cast<size_t>(a)) ? a : -1;
+}
+
+int TScriptedDialogHost::TextView(const TTextViewRequest& request, std::string& text) {
+    shown_.push_back({"view", text});
+    if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
+    if (!request.copy.empty() && !answers_.empty() && answers_.front() == 2) {
+        answers_.pop_front();
+        shown_.push_back({"clipboard", text});
+    }
+    if (!request.ok.empty() && (answers_.empty() || answers_.front() != 0)) {
+        if (!answers_.empty()) answers_.pop_front();
+        return 1;
+    }
+    if (!answers_.empty()) answers_.pop_front();
+    return 0;
 }
 
 int TScriptedDialogHost::ConfirmClose(const std::string& text, const std::string&, const std::string&,

@@ -24,6 +24,27 @@ struct TTextInputRequest {
     std::function<std::string(std::string_view utf8, std::string& sjis)> check;
 };
 
+// A list to choose one line from (the quick-load list).
+struct TListRequest {
+    std::string caption;             // window caption
+    std::vector<std::string> lines;  // Shift-JIS, one a row
+    std::vector<bool> enabled;       // the rows that may be chosen; a row without an entry may
+    std::string ok, cancel;          // button captions; empty: "OK", "Cancel"
+    bool Enabled(size_t i) const { return i < lines.size() && (i >= enabled.size() || enabled[i]); }
+};
+
+// A multi-line text to read, copy or edit (the text viewer).
+struct TTextViewRequest {
+    std::string caption;  // window caption
+    std::string group;    // the frame's caption around the text
+    std::string copy, ok, cancel;  // button captions; an empty one hides its button
+    bool editable = false;
+};
+
+// Puts a text (Shift-JIS) on the system clipboard as UTF-8; false when the
+// platform has no clipboard now.
+bool PutTextOnClipboard(const std::string& sjis);
+
 // The answer check of a request: its own, or the Shift-JIS conversion that
 // refuses a character Shift-JIS cannot hold with a message.
 std::string CheckTextAnswer(const TTextInputRequest& request, std::string_view utf8, std::string& sjis);
@@ -41,6 +62,20 @@ public:
     // then the edited text, accepted or not. The default has no field to
     // show and cancels.
     virtual int TextInput(const TTextInputRequest& /*request*/, std::string& /*text*/) { return 0; }
+    // 1 yes, 0 no or window closed, -1 cancel; an empty text answers 1 at
+    // once. The default asks the two-button question.
+    virtual int Confirm3(const std::string& text, const std::string& yes, const std::string& no,
+                         const std::string& /*cancel*/) {
+        return Confirm(text, yes, no);
+    }
+    // The index of the chosen row, or -1 (cancelled, or no row may be
+    // chosen). The default has no list to show.
+    virtual int32_t ChooseFromList(const TListRequest& /*request*/) { return -1; }
+    // Shows the text; 1 when closed with OK, else 0. text (Shift-JIS) holds
+    // the text and, for an editable viewer, the edited text afterwards
+    // (changed only when accepted). The copy button puts the whole text on
+    // the clipboard. The default shows nothing.
+    virtual int TextView(const TTextViewRequest& /*request*/, std::string& /*text*/) { return 0; }
     // The application title shown as every dialog's caption.
     void SetTitle(const std::string& title) { title_ = title; }
     const std::string& Title() const { return title_; }
@@ -56,6 +91,10 @@ public:
     int Confirm(const std::string& text, const std::string& yes, const std::string& no) override;
     int ConfirmClose(const std::string& text, const std::string& exitCaption, const std::string& cancelCaption,
                      const std::string& titleCaption) override;
+    int Confirm3(const std::string& text, const std::string& yes, const std::string& no,
+                 const std::string& cancel) override;
+    // One button a row that may be chosen, and a cancel button.
+    int32_t ChooseFromList(const TListRequest& request) override;
 };
 
 // Answers from a queue, for tests and headless runs; records every dialog it
@@ -64,15 +103,18 @@ public:
 class TScriptedDialogHost final : public IDialogHost {
 public:
     struct Shown {
-        std::string kind;  // "message", "confirm", "close", "text"
-        std::string text;
+        std::string kind;  // "message", "confirm", "confirm3", "close", "text", "list", "view", "clipboard"
+        std::string text;  // a list: its caption, rows and button captions, one a line
     };
     explicit TScriptedDialogHost(bool echo = false) : echo_(echo) {}
     void QueueAnswer(int answer) { answers_.push_back(answer); }
     // A text a text-input dialog is answered with (UTF-8, as typed): each
     // dialog takes queued texts until one is accepted; none left: cancelled.
     void QueueText(const std::string& utf8) { texts_.push_back(utf8); }
-    // Answer used when the queue is empty: Confirm yes (1), ConfirmClose quit (1).
+    // Answer used when the queue is empty: Confirm yes (1), ConfirmClose quit
+    // (1). A list takes a queued answer as the row index (-1: cancel), and
+    // with none queued its first row that may be chosen; a text viewer
+    // answers OK, or cancel for a queued 0.
     void SetDefaultAnswer(int answer) { default_ = answer; }
     const std::vector<Shown>& History() const { return shown_; }
 
@@ -81,6 +123,10 @@ public:
     int ConfirmClose(const std::string& text, const std::string& exitCaption, const std::string& cancelCaption,
                      const std::string& titleCaption) override;
     int TextInput(const TTextInputRequest& request, std::string& text) override;
+    int Confirm3(const std::string& text, const std::string& yes, const std::string& no,
+                 const std::string& cancel) override;
+    int32_t ChooseFromList(const TListRequest& request) override;
+    int TextView(const TTextViewRequest& request, std::string& text) override;
 
 private:
     int Next();

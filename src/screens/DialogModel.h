@@ -30,7 +30,20 @@ struct TDialogContent {
     std::string note;
     // The button that Enter in the field presses (an index into buttons).
     size_t enterButton = 0;
+    // List dialogs: rows under the body, one of them selected (-1: none);
+    // a row that is not enabled cannot be selected.
+    std::vector<std::string> rows;
+    std::vector<bool> rowEnabled;
+    int32_t selectedRow = -1;
+    // The text viewer: a scrolling text filling the panel, laid out as the
+    // viewer's client size says (MemoLayout), and the button that copies it.
+    bool hasView = false;
+    std::string viewText;  // Shift-JIS
+    int32_t viewWidth = 0, viewHeight = 0;  // the client size wanted; 0: the default
 };
+
+// The result of a viewer's copy button: it copies and the dialog stays open.
+constexpr int32_t kCopyResult = 2;
 
 // "%%%app" in the caption becomes the application title (case-insensitively);
 // an empty caption is "%%%app".

@@ -4,8 +4,15 @@
 
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
+#include "screens/ZelMemoDialog.h"
 
 namespace zel {
+
+namespace {
+
+constexpr int32_t kShownRows = 8;  // rows of a list shown at once
+
+}  // namespace
 
 TKitDialog::TKitDialog(TDialogContent content, const TKitPainter& painter) : content_(std::move(content)), painter_(painter) {
     panel_.title = content_.caption;
@@ -19,10 +26,39 @@ TKitDialog::TKitDialog(TDialogContent content, const TKitPainter& painter) : con
         fieldSjis_ = content_.fieldText;
         fieldFocused_ = true;
     }
+    if (RowEnabled(static_cast<size_t>(std::max(0, content_.selectedRow))) && content_.selectedRow >= 0)
+        selected_ = content_.selectedRow;
+    if (content_.hasView) view_.SetText(content_.viewText);
     Layout(800, 600);
 }
 
+TRect TKitDialog::RowRect(size_t i) const {
+    const int32_t line = painter_.Cell() + 6;
+    const int32_t top = rowsRect_.top + 2 + (static_cast<int32_t>(i) - rowTop_) * line;
+    return {rowsRect_.left + 2, top, rowsRect_.right - 2, top + line};
+}
+
+// The viewer: its client area (below the title bar) of the size asked for,
+// at least 480 x 320 and at most the screen, its parts placed by MemoLayout.
+void TKitDialog::LayoutViewer(int32_t screenWidth, int32_t screenHeight) {
+    const int32_t title = panel_.TitleHeight(painter_);
+    const int32_t w = std::min(std::max(content_.viewWidth, 480), std::max(screenWidth - 16, 160));
+    const int32_t h = std::min(std::max(content_.viewHeight, 320), std::max(screenHeight - 16 - title, 120));
+    const int32_t left = (screenWidth - w) / 2, top = std::max(0, (screenHeight - h - title) / 2);
+    panel_.rect = {left, top, left + w, top + title + h};
+    const TMemoLayout m = MemoLayout(w, h);
+    auto place = [&](const TRect& r) { return TRect{left + r.left, top + title + r.top, left + r.right, top + title + r.bottom}; };
+    view_.rect = place(m.text);
+    // Buttons in the order copy, OK, cancel; a caption left empty has no button.
+    size_t i = 0;
+    for (const TDialogButton& b : content_.buttons) {
+        const TRect& at = b.result == kCopyResult ? m.copy : b.result == 1 ? m.ok : m.cancel;
+        buttons_[i++].rect = place(at);
+    }
+}
+
 void TKitDialog::Layout(int32_t screenWidth, int32_t screenHeight) {
+    if (content_.hasView) return LayoutViewer(screenWidth, screenHeight);
     const TKitPainter& p = painter_;
     const int32_t line = p.Cell() + 4, pad = 16, gap = 8, bh = p.Cell() + 12;
     const std::vector<std::string> lines = SplitKitLines(content_.text);
@@ -37,8 +73,13 @@ void TKitDialog::Layout(int32_t screenWidth, int32_t screenHeight) {
     }
     const int32_t minW = content_.hasField ? 360 : 240;
     const int32_t w = std::min(std::max({textW, rowW, minW}) + 2 * pad, std::max(screenWidth - 16, 120));
+    const int32_t rowLine = p.Cell() + 6;
+    const int32_t shownRows = std::min<int32_t>(static_cast<int32_t>(content_.rows.size()), kShownRows);
+    const int32_t rowsH = content_.rows.empty() ? 0 : shownRows * rowLine + 4;
+    for (const std::string& r : content_.rows) textW = std::max(textW, p.TextWidth(r) + 12);
     int32_t h = panel_.TitleHeight(p) + pad + line * static_cast<int32_t>(lines.size()) + gap + bh + pad;
     if (content_.hasField) h += bh + gap;
+    if (rowsH > 0) h += rowsH + gap;
     if (!content_.note.empty()) h += line;
     const int32_t left = (screenWidth - w) / 2, top = std::max(0, (screenHeight - h) / 2);
     panel_.rect = {left, top, left + w, top + h};
@@ -49,6 +90,10 @@ void TKitDialog::Layout(int32_t screenWidth, int32_t screenHeight) {
     if (content_.hasField) {
         field_.rect = {left + pad, y, left + w - pad, y + bh};
         y += bh + gap;
+    }
+    if (rowsH > 0) {
+        rowsRect_ = {left + pad, y, left + w - pad, y + rowsH};
+        y += rowsH + gap;
     }
     note_.x = left + pad;
     note_.y = y;
@@ -71,9 +116,30 @@ void TKitDialog::MoveFocus(int32_t by) {
     if (!fieldFocused_) focus_ = static_cast<size_t>(at - (content_.hasField ? 1 : 0));
 }
 
+void TKitDialog::MoveSelection(int32_t by) {
+    const int32_t n = static_cast<int32_t>(content_.rows.size());
+    for (int32_t at = selected_ < 0 ? (by > 0 ? -1 : n) : selected_;;) {
+        at += by;
+        if (at < 0 || at >= n) return;
+        if (RowEnabled(static_cast<size_t>(at))) {
+            selected_ = at;
+            break;
+        }
+    }
+    // Keep the selected row in view.
+    if (selected_ < rowTop_) rowTop_ = selected_;
+    if (selected_ >= rowTop_ + kShownRows) rowTop_ = selected_ - kShownRows + 1;
+}
+
 TKitDialog::Step TKitDialog::Press(size_t i) {
     if (i >= buttons_.size()) return Step::Running;
     const int32_t r = content_.buttons[i].result;
+    if (content_.hasView && r == kCopyResult) {
+        if (copy) copy(content_.viewText);
+        return Step::Running;
+    }
+    // A list answers OK only with a row selected.
+    if (!content_.rows.empty() && r == 1 && selected_ < 0) return Step::Running;
     if (content_.hasField) {
         std::string sjis;
         if (r == 1 && check) {
@@ -99,6 +165,17 @@ TKitDialog::Step TKitDialog::Handle(const TKitEvent& e) {
             return Step::Running;
         case TKitEvent::Down:
             if (e.key != 0) return Step::Running;
+            if (!content_.rows.empty() && rowsRect_.Contains(e.x, e.y))
+                for (size_t r = 0; r < content_.rows.size(); ++r)
+                    if (RowEnabled(r) && RowRect(r).Contains(e.x, e.y) && RowRect(r).top >= rowsRect_.top &&
+                        RowRect(r).bottom <= rowsRect_.bottom) {
+                        // A second press on the selected row accepts it.
+                        if (selected_ == static_cast<int32_t>(r)) {
+                            for (size_t b = 0; b < content_.buttons.size(); ++b)
+                                if (content_.buttons[b].result == 1) return Press(b);
+                        }
+                        selected_ = static_cast<int32_t>(r);
+                    }
             for (size_t i = 0; i < buttons_.size(); ++i)
                 if (buttons_[i].rect.Contains(e.x, e.y)) {
                     pressed_ = static_cast<int>(i);
@@ -125,7 +202,9 @@ TKitDialog::Step TKitDialog::Handle(const TKitEvent& e) {
         case TKitEvent::Compose:
             if (fieldFocused_) field_.SetComposition(e.text);
             return Step::Running;
-        case TKitEvent::Wheel: return Step::Running;
+        case TKitEvent::Wheel:
+            if (content_.hasView) view_.Scroll(-3 * e.key, painter_);
+            return Step::Running;
         case TKitEvent::Key: break;
     }
     if (fieldFocused_ && !field_.Composition().empty()) return Step::Running;  // the IME's own keys
@@ -138,6 +217,29 @@ TKitDialog::Step TKitDialog::Handle(const TKitEvent& e) {
         case kitkey::Space:
             if (!fieldFocused_) return Press(focus_);
             return Step::Running;
+        case kitkey::Up:
+        case kitkey::Down:
+            if (!content_.rows.empty()) {
+                MoveSelection(e.key == kitkey::Up ? -1 : 1);
+                return Step::Running;
+            }
+            if (content_.hasView) {
+                view_.Key(e.key, painter_);
+                return Step::Running;
+            }
+            break;
+        case kitkey::PageUp:
+        case kitkey::PageDown:
+        case kitkey::Home:
+        case kitkey::End:
+            if (content_.hasView && !fieldFocused_) {
+                view_.Key(e.key, painter_);
+                return Step::Running;
+            }
+            break;
+        default: break;
+    }
+    switch (e.key) {
         case kitkey::Left:
         case kitkey::Up:
             if (fieldFocused_ && e.key == kitkey::Left) break;
@@ -167,6 +269,18 @@ void TKitDialog::Draw(TARGB8888& canvas) const {
     panel_.Draw(canvas, painter_);
     body_.Draw(canvas, painter_);
     if (content_.hasField) field_.Draw(canvas, painter_, fieldFocused_);
+    if (content_.hasView) view_.Draw(canvas, painter_, false);
+    if (!content_.rows.empty()) {
+        painter_.Box(canvas, rowsRect_, kitcolour::Field, kitcolour::Border);
+        for (size_t r = 0; r < content_.rows.size(); ++r) {
+            const TRect at = RowRect(r);
+            if (at.top < rowsRect_.top || at.bottom > rowsRect_.bottom) continue;
+            const bool sel = static_cast<int32_t>(r) == selected_;
+            if (sel) canvas.FillRect(at.left, at.top, at.right, at.bottom, kitcolour::Focus);
+            const uint32_t ink = sel ? kitcolour::TitleText : RowEnabled(r) ? kitcolour::Text : kitcolour::Border;
+            painter_.Text(canvas, at.left + 4, at.top + 3, content_.rows[r], ink);
+        }
+    }
     if (!content_.note.empty()) note_.Draw(canvas, painter_);
     for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i].Draw(canvas, painter_, !fieldFocused_ && i == focus_);
 }

@@ -1,5 +1,6 @@
 // A dialog of the widget kit: a TDialogContent laid out in a panel at the centre
-// of the screen, driven by kit events. It knows nothing of windows, so tests
+// of the screen, driven by kit events: a message or question, a text input,
+// a list to choose a row from, or a text viewer. It knows nothing of windows, so tests
 // drive it with events and look at the picture it draws.
 #pragma once
 
@@ -21,6 +22,8 @@ public:
     // Checks the field's text when the button of result 1 is pressed: empty
     // accepts (sjis the text to keep), else the message to show.
     std::function<std::string(std::string_view utf8, std::string& sjis)> check;
+    // The viewer's copy button (result kCopyResult): the whole text goes here.
+    std::function<void(const std::string& sjis)> copy;
 
     void Layout(int32_t screenWidth, int32_t screenHeight);
     Step Handle(const TKitEvent& e);
@@ -32,6 +35,10 @@ public:
     // The field's text as accepted or edited (Shift-JIS).
     const std::string& FieldText() const { return fieldSjis_; }
     TKitTextField& Field() { return field_; }
+    // The selected row of a list dialog (-1: none) and where row i is drawn.
+    int32_t SelectedRow() const { return selected_; }
+    TRect RowRect(size_t i) const;
+    const TKitTextView& View() const { return view_; }
     const TKitPanel& Panel() const { return panel_; }
     const std::vector<TKitButton>& Buttons() const { return buttons_; }
     size_t Focus() const { return focus_; }
@@ -40,6 +47,12 @@ public:
 private:
     Step Press(size_t button);
     void MoveFocus(int32_t by);
+    // The next row that may be selected from the selected one, in direction by.
+    void MoveSelection(int32_t by);
+    bool RowEnabled(size_t i) const {
+        return i < content_.rows.size() && (i >= content_.rowEnabled.size() || content_.rowEnabled[i]);
+    }
+    void LayoutViewer(int32_t screenWidth, int32_t screenHeight);
 
     TDialogContent content_;
     const TKitPainter& painter_;
@@ -47,6 +60,9 @@ private:
     TKitLabel body_, note_;
     std::vector<TKitButton> buttons_;
     TKitTextField field_;
+    TRect rowsRect_;
+    int32_t selected_ = -1, rowTop_ = 0;
+    TKitTextView view_;
     size_t focus_ = 0;
     bool fieldFocused_ = false;
     int pressed_ = -1;

@@ -4,6 +4,7 @@
 #include "screens/KitDialog.h"
 #include "screens/uDialog1Button.h"
 #include "screens/uDialog2Button.h"
+#include "screens/uDialog3Button.h"
 #include "screens/uExitDialog.h"
 
 namespace zel {
@@ -102,6 +103,51 @@ int TKitDialogHost::TextInput(const TTextInputRequest& request, std::string& tex
     const int32_t r = RunOuter(d);
     text = d.FieldText();
     return r == 1 ? 1 : 0;
+}
+
+int TKitDialogHost::Confirm3(const std::string& text, const std::string& yes, const std::string& no,
+                             const std::string& cancel) {
+    if (text.empty()) return 1;
+    if (!surface_.Ready()) {
+        fallback_.SetTitle(Title());
+        return fallback_.Confirm3(text, yes, no, cancel);
+    }
+    TKitDialog d(MakeConfirm3Dialog("", text, yes, no, cancel, Title()), painter_);
+    return RunOuter(d);
+}
+
+int32_t TKitDialogHost::ChooseFromList(const TListRequest& request) {
+    if (!surface_.Ready()) {
+        fallback_.SetTitle(Title());
+        return fallback_.ChooseFromList(request);
+    }
+    TDialogContent content;
+    content.caption = ApplyCaption(request.caption, Title());
+    content.rows = request.lines;
+    for (size_t i = 0; i < request.lines.size(); ++i) {
+        content.rowEnabled.push_back(request.Enabled(i));
+        if (content.selectedRow < 0 && request.Enabled(i)) content.selectedRow = static_cast<int32_t>(i);
+    }
+    content.buttons.push_back(MakeButton(request.ok.empty() ? std::string("OK") : request.ok, 1));
+    content.buttons.push_back(MakeButton(request.cancel.empty() ? std::string("Cancel") : request.cancel, 0));
+    content.closeResult = 0;
+    TKitDialog d(std::move(content), painter_);
+    return RunOuter(d) == 1 ? d.SelectedRow() : -1;
+}
+
+int TKitDialogHost::TextView(const TTextViewRequest& request, std::string& text) {
+    if (!surface_.Ready()) return fallback_.TextView(request, text);
+    TDialogContent content;
+    content.caption = ApplyCaption(request.caption, Title());
+    content.hasView = true;
+    content.viewText = text;
+    if (!request.copy.empty()) content.buttons.push_back(MakeButton(request.copy, kCopyResult));
+    if (!request.ok.empty()) content.buttons.push_back(MakeButton(request.ok, 1));
+    if (!request.cancel.empty()) content.buttons.push_back(MakeButton(request.cancel, 0));
+    content.closeResult = 0;
+    TKitDialog d(std::move(content), painter_);
+    d.copy = [](const std::string& sjis) { PutTextOnClipboard(sjis); };
+    return RunOuter(d) == 1 ? 1 : 0;
 }
 
 }  // namespace zel

@@ -43,6 +43,10 @@ public:
     int ConfirmClose(const std::string& text, const std::string& exitCaption, const std::string& cancelCaption,
                      const std::string& titleCaption) override;
     int TextInput(const TTextInputRequest& request, std::string& text) override;
+    int Confirm3(const std::string& text, const std::string& yes, const std::string& no,
+                 const std::string& cancel) override;
+    int32_t ChooseFromList(const TListRequest& request) override;
+    int TextView(const TTextViewRequest& request, std::string& text) override;
     const TKitPainter& Painter() const { return painter_; }
     // The font table the dialogs draw with (set once a run's fonts exist);
     // not while a dialog is open.

@@ -588,15 +588,17 @@ std::string TZelFileselect::QuickLoadChoice() {
     const std::optional<std::string> text = host_.ReadGameFile(kQuickLayout);
     const TLayoutText l = ReadLayoutText(text ? *text : std::string());
     const int32_t count = std::max(0, std::min(host_.QuickSaveCount(), 1024));
-    std::vector<std::string> lines;
-    std::vector<bool> enabled;
+    TListRequest list;
+    list.caption = l.Get("formcaption");
+    list.ok = l.Get("okbutton");
+    list.cancel = l.Get("cancelbutton");
     for (int32_t n = 0; n < count; ++n) {
         const std::optional<TSaveSummary> s = ReadSummary(QuickSaveSlotName(n), nullptr);
-        lines.push_back(FillSlotTemplate(s ? l.Get("fileexiststext") : l.Get("fileemptytext"), n, s ? &*s : nullptr));
-        enabled.push_back(s.has_value());
+        list.lines.push_back(FillSlotTemplate(s ? l.Get("fileexiststext") : l.Get("fileemptytext"), n, s ? &*s : nullptr));
+        list.enabled.push_back(s.has_value());
     }
-    const int32_t chosen = host_.ChooseFromList(l.Get("formcaption"), lines, enabled);
-    if (chosen < 0 || chosen >= count || !enabled[static_cast<size_t>(chosen)]) return {};
+    const int32_t chosen = host_.ChooseFromList(list);
+    if (chosen < 0 || chosen >= count || !list.enabled[static_cast<size_t>(chosen)]) return {};
     return QuickSaveSlotName(chosen);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Dialogs.h"
 #include "screens/ZelMenuLib.h"
 
 namespace zel {
@@ -85,9 +86,8 @@ public:
     virtual std::string MessageText(const std::string& key) const = 0;
     virtual void Message(const std::string& text) = 0;
     virtual bool Confirm(const std::string& text, const std::string& yes, const std::string& no) = 0;
-    // Shows the quick-load list: the index of the chosen line, or -1.
-    virtual int32_t ChooseFromList(const std::string& caption, const std::vector<std::string>& lines,
-                                   const std::vector<bool>& enabled) = 0;
+    // Shows the quick-load list: the index of the chosen row, or -1.
+    virtual int32_t ChooseFromList(const TListRequest& request) = 0;
     virtual TMenuInput Input() = 0;
     virtual std::unique_ptr<IFileEntry> MakeEntry(const std::string& first, const std::string& second, int32_t x,
                                                   int32_t y, int32_t z, const TRect& hit,

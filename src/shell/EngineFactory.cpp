@@ -20,6 +20,7 @@
 #include "sound/SoundDevice.h"
 #include "shell/InputEvents.h"
 #include "shell/FileSelectScreen.h"
+#include "shell/ScreenHost.h"
 #include "shell/MenuScreen.h"
 #include "scriptdata/SystemCommands.h"
 #include "shell/SystemConfigLib.h"
@@ -118,9 +119,12 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
             p.sound = std::move(s);
         }
         p.makeScript = MakeScriptFactory(storage, platform, input, sound, fonts);
-        AttachScreens(p, storage, dynamic_cast<TInput*>(p.input.get()), input ? &input->keys : nullptr, platform.dialogs);
-        AttachFileSelect(p, storage, dynamic_cast<TInput*>(p.input.get()), input ? &input->keys : nullptr,
-                         platform.dialogs, &fonts->slots);
+        TScreenHostParts screenParts;
+        screenParts.input = dynamic_cast<TInput*>(p.input.get());
+        screenParts.keys = input ? &input->keys : nullptr;
+        screenParts.fonts = &fonts->slots;
+        AttachScreens(p, storage, screenParts, platform.dialogs);
+        AttachFileSelect(p, storage, screenParts, platform.dialogs);
         AttachLogScreen(p, storage, dynamic_cast<TInput*>(p.input.get()), sound, &fonts->slots);
         // The save screens show a save's stored thumbnail, itself a BMP file image.
         p.saveThumbnailBmp = [](const std::string& path) -> std::optional<std::string> {

@@ -48,18 +48,8 @@ public:
     bool Confirm(const std::string& text, const std::string& yes, const std::string& no) override {
         return dialogs_ && dialogs_->Confirm(text, yes, no) == 1;
     }
-    int32_t ChooseFromList(const std::string& caption, const std::vector<std::string>& lines,
-                           const std::vector<bool>& enabled) override {
-        if (!dialogs_) return -1;
-        const TMessageTable& m = Messages();
-        for (size_t i = 0; i < lines.size(); ++i) {
-            if (!enabled[i]) continue;
-            std::string q = caption;
-            if (!q.empty()) q += '\n';
-            q += lines[i];
-            if (dialogs_->Confirm(q, m.Text("YES"), m.Text("NO")) == 1) return static_cast<int32_t>(i);
-        }
-        return -1;
+    int32_t ChooseFromList(const TListRequest& request) override {
+        return dialogs_ ? dialogs_->ChooseFromList(request) : -1;
     }
     TMenuInput Input() override { return ReadInput({"save", "load"}); }
     std::unique_ptr<IFileEntry> MakeEntry(const std::string& first, const std::string& second, int32_t x, int32_t y,

@@ -1,8 +1,9 @@
 // The save and load screen in the shell: TZelFileselect over the game script.
-// Its buttons and images are image objects drawn through the game script's
-// cell drawer above a picture of the frozen screen; slot texts are drawn with
-// the run's font slot 0 and thumbnails come from the save headers. Messages
-// and questions go through the platform's dialog host.
+// Its buttons and images are screen buttons drawn through the game script's
+// cell drawer above a picture of the frozen screen; slot texts are typed with
+// message codes in the run's font slots and thumbnails come from the save
+// headers. Messages, questions and the quick-load list go through the
+// platform's dialog host.
 #pragma once
 
 #include <memory>
@@ -14,18 +15,15 @@ namespace zel {
 class IDialogHost;
 class IGameFiles;
 class TEngineScript;
-class TFontTable;
-class TInput;
 class TZelSystem;
-class TZelSystemKey;
+struct TScreenHostParts;
 struct TZelSystemParts;
 
 class TFileSelectScreen final : public IScreen {
 public:
-    // input, keys, dialogs and fonts may be null: the screen then sees no
-    // input, asks nothing (a question is answered no) and draws no text.
-    TFileSelectScreen(IGameFiles& files, const TInput* input, const TZelSystemKey* keys, IDialogHost* dialogs,
-                      TFontTable* fonts);
+    // Parts and dialogs may be null: the screen then sees no input, asks
+    // nothing (a question is answered no), draws no text and plays no sound.
+    TFileSelectScreen(IGameFiles& files, const TScreenHostParts& parts, IDialogHost* dialogs);
     ~TFileSelectScreen() override;
 
     void SetGame(TZelSystem* system, TEngineScript* game);
@@ -51,7 +49,7 @@ private:
 // Makes the save and load screen the engine's (parts.fileSelect) and its
 // quick-load list the engine's quick-load dialog, and wraps parts.makeScript
 // (already set) so that the screen gets each new game script.
-void AttachFileSelect(TZelSystemParts& parts, IGameFiles& files, const TInput* input, const TZelSystemKey* keys,
-                      IDialogHost* dialogs, TFontTable* fonts);
+void AttachFileSelect(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
+                      IDialogHost* dialogs);
 
 }  // namespace zel

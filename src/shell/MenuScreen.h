@@ -1,7 +1,7 @@
 // The system menu as the shell's menu screen: TZelMenu over the game script.
-// The menu's entries are image objects drawn through the game script's cell
-// drawer above a picture of the frozen screen; the player's pointer, clicks
-// and keys come from the run's input and system keys.
+// The menu's buttons and images are screen buttons drawn through the game
+// script's cell drawer above a picture of the frozen screen; the player's
+// pointer, clicks and keys come from the run's input and system keys.
 #pragma once
 
 #include <memory>
@@ -13,15 +13,14 @@ namespace zel {
 class IDialogHost;
 class IGameFiles;
 class TEngineScript;
-class TInput;
 class TZelSystem;
-class TZelSystemKey;
+struct TScreenHostParts;
 struct TZelSystemParts;
 
 class TMenuScreen final : public IScreen {
 public:
-    // input and keys may be null: the menu then sees no input.
-    TMenuScreen(IGameFiles& files, const TInput* input, const TZelSystemKey* keys);
+    // Parts left null: the menu sees no input and plays no sound.
+    TMenuScreen(IGameFiles& files, const TScreenHostParts& parts);
     ~TMenuScreen() override;
 
     // The game script the menu reads and draws through, and the engine that
@@ -43,7 +42,7 @@ private:
 // parts.makeScript (already set) so that the menu gets each new game script
 // and both scripts get the words of the player's text dialog, a record of
 // the game script's saves shown through dialogs.
-void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TInput* input, const TZelSystemKey* keys,
+void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
                    IDialogHost* dialogs);
 
 }  // namespace zel

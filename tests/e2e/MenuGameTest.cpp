@@ -75,4 +75,60 @@ TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
     fs::remove_all(work);
 }
 
+// tests/games/menubuttons: the menu's and the save screen's buttons are the
+// layout's animations. Its entry animation (system/Menu/entry.txt) holds one
+// picture per state: plain, a green glow under the pointer (+00A000), faint
+// when locked (opacity 96), yellow when checked (+A0A000), blue on a click
+// (+0000C8).
+TEST(MenuGame, ButtonsShowTheLabelsOfTheirAnimations) {
+    const auto work = WorkFolder("menubuttons");
+    const RunResult r = RunGame("menubuttons", work,
+                                {.frames = 40,
+                                 .input = GameFile("menubuttons", "play.txt"),
+                                 .shots = {{11, "hover.png"}, {15, "click.png"}, {22, "closed.png"}, {30, "save.png"}},
+                                 .audio = true});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Picture hover = Decoded(r.pngs[0]), click = Decoded(r.pngs[1]), closed = Decoded(r.pngs[2]),
+                  save = Decoded(r.pngs[3]);
+    ASSERT_EQ(hover.width, 320);
+    ASSERT_EQ(save.width, 320);
+    const uint32_t red = 0xC82828, glow = 0xC8C828, checked = 0xFFC828, clicked = 0xC828F0, background = 0x336699;
+    struct Case {
+        const char* what;
+        const Picture& shot;
+        int x, y;
+        uint32_t colour;
+    };
+    const Case cases[] = {
+        {"the cancel entry glows under the pointer", hover, 60, 55, glow},
+        // The view entry's animation has a locked look: its blue picture
+        // (the layout's second file) at opacity 96 over the dimmed backdrop.
+        {"the locked view entry is faint", hover, 160, 55, 0x1E2D79},
+        // A plain picture has no locked look: it shows as it is.
+        {"the locked plain load entry shows unchanged", hover, 260, 55, red},
+        {"the clicked value entry is checked", hover, 60, 135, checked},
+        {"the click look of the cancel entry", click, 60, 55, clicked},
+        {"the value entry stays checked", click, 60, 135, checked},
+        {"the menu is gone once the click mute is over", closed, 60, 55, background},
+    };
+    for (const Case& c : cases)
+        EXPECT_TRUE(Near(c.shot.At(c.x, c.y), c.colour, 3)) << c.what << ": " << std::hex << c.shot.At(c.x, c.y);
+    EXPECT_EQ(DumpValue(r.dump, "flag"), "1");
+
+    // The save screen's empty slots: "#1" typed in the green of the
+    // template's colour code inside the slot's text area, nothing green
+    // outside the text area.
+    int green = 0, outside = 0;
+    for (int y = 50; y < 170; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const uint32_t p = save.At(x, y);
+            if (!Near(p, 0x00FF00, 40)) continue;
+            const bool inArea = x >= 24 && x < 216 && ((y >= 64 && y < 100) || (y >= 124 && y < 160));
+            (inArea ? green : outside)++;
+        }
+    EXPECT_GT(green, 40);
+    EXPECT_EQ(outside, 0);
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace

@@ -67,7 +67,7 @@ public:
     std::vector<std::string> shown;     // messages and questions, by key text
     std::vector<bool> answers;          // answers of the next questions
     int32_t listChoice = -1;
-    std::vector<std::string> listLines;
+    std::vector<std::string> listLines, listButtons;
     TMenuInput input;
 
     std::string LayoutName(bool) const override { return {}; }
@@ -98,9 +98,9 @@ public:
         answers.erase(answers.begin());
         return a;
     }
-    int32_t ChooseFromList(const std::string&, const std::vector<std::string>& lines,
-                           const std::vector<bool>&) override {
-        listLines = lines;
+    int32_t ChooseFromList(const TListRequest& request) override {
+        listLines = request.lines;
+        listButtons = {request.ok, request.cancel};
         return listChoice;
     }
     TMenuInput Input() override {
@@ -301,12 +301,15 @@ TEST_F(FileSelect, QuickSaveOverwritesTheOldestFileAndIsUnavailableWithoutSlots)
 
 TEST_F(FileSelect, QuickLoadListsTheQuickSavesAndLoadsTheChosenOne) {
     SaveAt("QuickSaveData1.svd", 45000.5);
-    host.files["System\\QuickSaveLoad\\Layout.dat"] = "FileExistsText=Q%%%no %%%name0\nFileEmptyText=Q%%%no -\n";
+    host.files["System\\QuickSaveLoad\\Layout.dat"] =
+        "FileExistsText=Q%%%no %%%name0\nFileEmptyText=Q%%%no -\nOkButton=Load\nCancelButton=Back\n";
     Open(false);
     host.listChoice = 0;  // an empty line: nothing
     Click(11);
     EXPECT_EQ(fs_->Result(), 0);
     EXPECT_EQ(host.listLines, (std::vector<std::string>{"q1 -", "q2 t", "q3 -"}));
+    // One list with the layout's button captions.
+    EXPECT_EQ(host.listButtons, (std::vector<std::string>{"load", "back"}));
     host.listChoice = 1;
     Click(11);
     EXPECT_EQ(fs_->ResultFile(), "QuickSaveData1.svd");

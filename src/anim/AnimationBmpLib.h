@@ -32,7 +32,8 @@
 // Not yet played: motion movies (".m" files and embedded movie pictures are
 // refused with an error), and picture effects, which are parsed and kept in
 // a bounded form (ImageEffects.h) until the image filters exist. Sounds go
-// through IAnimationSound; without one the animation is silent.
+// through IAnimationSound, on the effect and stream channels the owner sets;
+// without one the animation is silent.
 #pragma once
 
 #include <array>
@@ -56,6 +57,12 @@ class TMemoryStream;
 struct TAnimationResources {
     TARGB8888Manager images;
     TWaveDataManager waves;
+    // The player's message window opacity (MessageAlpha, 0..255), engine-wide:
+    // every animation multiplies it into its "*message" and "*mesalpha" layers.
+    int32_t messageOpacity = 255;
+    // "$$$" pictures change under the same name: each load counts here and
+    // takes a name of its own in the picture cache.
+    uint32_t pseudoLoads = 0;
     void SetCacheSize(int64_t cacheSize) {
         const TCacheBudgets b = CacheBudgetsFor(cacheSize);
         images.SetBudget(b.images);
@@ -63,16 +70,20 @@ struct TAnimationResources {
     }
 };
 
-// The sound channel an animation plays on and the voice it follows.
+// The engine's sound as animations use it: each animation plays its sounds
+// on its own effect channel and follows the voice of its own stream channel
+// (the channels of the image object that shows it).
 class IAnimationSound {
 public:
     virtual ~IAnimationSound() = default;
-    // Plays 44.1 kHz s16 stereo PCM from its start on the animation's effect
-    // channel (replacing what it played); volume 0..255.
-    virtual void PlayEffect(const std::string& name, const std::vector<uint8_t>& pcm, int32_t volume, bool loop) = 0;
-    virtual void StopEffect() = 0;
-    // Level 0..255 of the voice the animation follows (lip-sync loops).
-    virtual int32_t VoiceLevel() = 0;
+    // Plays 44.1 kHz s16 stereo PCM from its start on an effect channel, in
+    // the effects' volume group; a channel that already holds the sound of
+    // that name keeps it. volume 0..255.
+    virtual void PlayEffect(int32_t channel, const std::string& name, const std::vector<uint8_t>& pcm, int32_t volume,
+                            bool loop) = 0;
+    virtual void StopEffect(int32_t channel) = 0;
+    // Level 0..255 of what a stream channel plays now (lip-sync loops).
+    virtual int32_t VoiceLevel(int32_t streamChannel) = 0;
 };
 
 // What interpolation makes of one layer at one moment.
@@ -139,11 +150,16 @@ public:
     void SetVolume(int32_t v) { volume_ = v < 0 ? 0 : v > 255 ? 255 : v; }
     int32_t Volume() const { return volume_; }
     int32_t VoiceLevel() const;
+    // The effect channel the sounds of action 8 play on, and the stream
+    // channel whose level action 4 follows.
+    void SetEffectChannel(int32_t channel) { effectChannel_ = channel; }
+    void SetStreamChannel(int32_t channel) { streamChannel_ = channel; }
+    int32_t EffectChannel() const { return effectChannel_; }
+    int32_t StreamChannel() const { return streamChannel_; }
     void SetEditMode(bool on) { edit_ = on; }
-    // The message window's picture and opacity, for the "*messurface",
-    // "*message" and "*mesalpha" hooks.
+    // The message window's picture, for the "*messurface" hook (the opacity
+    // of the "*message" and "*mesalpha" hooks is the resources').
     void SetMessageSurface(const TARGB8888* surface) { messageSurface_ = surface; }
-    void SetMessageOpacity(int32_t opacity) { messageOpacity_ = opacity; }
 
     int ImageCount() const { return static_cast<int>(images_.size()); }
     // The picture a cell of image number i draws (nullptr when none).
@@ -213,8 +229,8 @@ private:
     std::array<TLayerClock, kMaxLayers> clocks_{};
     float speed_ = 1.0f;
     int32_t volume_ = 255;
+    int32_t effectChannel_ = 13, streamChannel_ = 14;
     const TARGB8888* messageSurface_ = nullptr;
-    int32_t messageOpacity_ = 255;
     bool edit_ = false;
     // The key stack of the cell pass.
     std::array<TABMPCellState, kMaxStack> stack_{};

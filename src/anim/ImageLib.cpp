@@ -1,7 +1,6 @@
 #include "anim/ImageLib.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #include "anim/AnimationBmpLib.h"
@@ -60,10 +59,6 @@ std::string WithExtension(const std::string& name, const char* ext) {
 }
 
 bool IsPseudoName(std::string_view name) { return name.find("$$$") != std::string_view::npos; }
-
-// "$$$" pictures change under the same name: each load gets a name of its
-// own in the shared picture cache.
-std::atomic<uint32_t> gPseudoLoads{0};
 
 }  // namespace
 
@@ -271,7 +266,7 @@ bool TImageLib::OpenInto(int slot, const std::string& name, bool useCache, std::
 
 std::string TImageLib::AnimationKey(const std::string& name) const {
     if (!IsPseudoName(name)) return name;
-    const uint32_t n = gPseudoLoads.fetch_add(1, std::memory_order_relaxed) & 0xFFFFFFu;
+    const uint32_t n = resources_.pseudoLoads++ & 0xFFFFFFu;
     return std::to_string(n) + "_" + name;
 }
 

@@ -14,18 +14,16 @@ namespace {
 constexpr int kEventsPerWait = 256;
 constexpr int32_t kEnter = 13, kEsc = 27;
 
-TDialogInput At(TDialogInput::Kind kind, int32_t x, int32_t y, int32_t key = 0) {
-    TDialogInput e;
-    e.kind = kind;
+TKitEvent At(TKitEvent::Kind kind, int32_t x, int32_t y, int32_t key = 0) {
+    TKitEvent e{kind};
     e.x = x;
     e.y = y;
     e.key = key;
     return e;
 }
 
-TDialogInput Typed(TDialogInput::Kind kind, const char* utf8) {
-    TDialogInput e;
-    e.kind = kind;
+TKitEvent Typed(TKitEvent::Kind kind, const char* utf8) {
+    TKitEvent e{kind};
     e.text = utf8;
     return e;
 }
@@ -52,24 +50,24 @@ void TSdlDialogInput::Begin() {
     textOn_ = textWasOn_;
 }
 
-bool TSdlDialogInput::Translate(const SDL_Event& e, std::vector<TDialogInput>& out) {
+bool TSdlDialogInput::Translate(const SDL_Event& e, std::vector<TKitEvent>& out) {
     switch (e.type) {
         case SDL_QUIT: return false;
         case SDL_WINDOWEVENT:
             // Exposure and resizing need nothing here: the display repaints
             // at the next frame the dialog shows, which every wait is followed by.
             return e.window.event != SDL_WINDOWEVENT_CLOSE;
-        case SDL_MOUSEMOTION: out.push_back(At(TDialogInput::Move, e.motion.x, e.motion.y)); break;
+        case SDL_MOUSEMOTION: out.push_back(At(TKitEvent::Move, e.motion.x, e.motion.y)); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             if (e.button.button != SDL_BUTTON_LEFT && e.button.button != SDL_BUTTON_RIGHT) break;
-            const TDialogInput::Kind kind = e.type == SDL_MOUSEBUTTONDOWN ? TDialogInput::Down : TDialogInput::Up;
+            const TKitEvent::Kind kind = e.type == SDL_MOUSEBUTTONDOWN ? TKitEvent::Down : TKitEvent::Up;
             out.push_back(At(kind, e.button.x, e.button.y, e.button.button == SDL_BUTTON_LEFT ? 0 : 1));
             break;
         }
         case SDL_MOUSEWHEEL: {
             const int32_t steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            if (steps) out.push_back(At(TDialogInput::Wheel, 0, 0, steps));
+            if (steps) out.push_back(At(TKitEvent::Wheel, 0, 0, steps));
             break;
         }
         case SDL_KEYDOWN: {
@@ -79,35 +77,35 @@ bool TSdlDialogInput::Translate(const SDL_Event& e, std::vector<TDialogInput>& o
             const bool commitEnter = committed_ && vk == kEnter && e.key.timestamp - committedAt_ <= kImeCommitEnterMs;
             committed_ = false;
             if (commitEnter) break;
-            TDialogInput k = At(TDialogInput::Key, 0, 0, vk);
+            TKitEvent k = At(TKitEvent::Key, 0, 0, vk);
             k.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
             out.push_back(k);
             break;
         }
         case SDL_TEXTEDITING:
             composing_ = e.edit.text[0] != '\0';
-            out.push_back(Typed(TDialogInput::Compose, e.edit.text));
+            out.push_back(Typed(TKitEvent::Compose, e.edit.text));
             break;
         case SDL_TEXTINPUT:
             if (composing_) {
                 // The composition became this text; the Enter that did it follows.
                 committed_ = true;
                 committedAt_ = e.text.timestamp;
-                out.push_back(Typed(TDialogInput::Compose, ""));
+                out.push_back(Typed(TKitEvent::Compose, ""));
             }
             composing_ = false;
-            out.push_back(Typed(TDialogInput::Text, e.text.text));
+            out.push_back(Typed(TKitEvent::Text, e.text.text));
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (const int32_t vk = DialogKeyOfPadButton(e.cbutton.button))
-                out.push_back(At(TDialogInput::Key, 0, 0, vk));
+                out.push_back(At(TKitEvent::Key, 0, 0, vk));
             break;
         default: break;
     }
     return true;
 }
 
-bool TSdlDialogInput::Wait(int ms, std::vector<TDialogInput>& out,
+bool TSdlDialogInput::Wait(int ms, std::vector<TKitEvent>& out,
                            const std::function<void(const SDL_Event&)>& passOn) {
     if (closeAsked_) return false;
     SDL_Event e;

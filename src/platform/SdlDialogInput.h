@@ -16,35 +16,16 @@
 
 #include <cstdint>
 #include <functional>
-#include <string>
 #include <vector>
 
 #include "base/Rect.h"
+#include "platform/KitEvent.h"
 
 union SDL_Event;
 
 namespace zel {
 
 class TSdlWindow;
-
-// One event as a dialog reads it. The kinds are those of the dialog kit's
-// own events, in the same order.
-struct TDialogInput {
-    enum Kind : uint8_t {
-        Move,     // pointer at (x, y)
-        Down,     // button pressed at (x, y); key 0 left, 1 right
-        Up,       // button let go at (x, y)
-        Key,      // key = virtual-key code; shift held
-        Text,     // committed text (UTF-8)
-        Compose,  // the IME's composition so far (UTF-8; empty when it ends)
-        Wheel,    // key = steps, positive away from the player
-    };
-    Kind kind = Move;
-    int32_t x = 0, y = 0;
-    int32_t key = 0;
-    bool shift = false;
-    std::string text;
-};
 
 class TSdlDialogInput {
 public:
@@ -57,10 +38,10 @@ public:
     // hundred, so that pointer motion cannot keep a dialog from drawing).
     // Every event but a close request is also handed to passOn. False once a
     // close request came.
-    bool Wait(int ms, std::vector<TDialogInput>& out, const std::function<void(const SDL_Event&)>& passOn);
+    bool Wait(int ms, std::vector<TKitEvent>& out, const std::function<void(const SDL_Event&)>& passOn);
     // One SDL event as a dialog sees it (appended to out); false for a close
     // request.
-    bool Translate(const SDL_Event& e, std::vector<TDialogInput>& out);
+    bool Translate(const SDL_Event& e, std::vector<TKitEvent>& out);
     // The IME composes over field (game pixels) while on.
     void SetTextInput(bool on, const TRect& field);
     // The dialog is done: pointer and text input as they were, a kept-back

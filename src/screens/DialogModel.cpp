@@ -1,33 +1,16 @@
 #include "screens/DialogModel.h"
 
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 
 namespace zel {
 
-std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder, std::string_view with) {
-    std::string out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-        if (!placeholder.empty() && text.size() - i >= placeholder.size() &&
-            EqualsNoCase(text.substr(i, placeholder.size()), placeholder)) {
-            out.append(with);
-            i += placeholder.size();
-            continue;
-        }
-        const size_t next = NextCharPos(text, i);
-        out.append(text.substr(i, next - i));
-        i = next;
-    }
-    return out;
-}
-
 std::string ApplyCaption(std::string_view caption, std::string_view appTitle) {
-    return ReplacePlaceholder(caption.empty() ? std::string_view("%%%app") : caption, "%%%app", appTitle);
+    return ReplaceNoCase(caption.empty() ? std::string_view("%%%app") : caption, "%%%app", appTitle);
 }
 
 std::string ApplyBody(std::string_view text, std::string_view lineBreak) {
-    return ReplacePlaceholder(text, "%%%n", lineBreak);
+    return ReplaceNoCase(text, "%%%n", lineBreak);
 }
 
 std::string AcceleratorOf(std::string_view caption) {

@@ -50,9 +50,6 @@ constexpr int32_t kCopyResult = 2;
 std::string ApplyCaption(std::string_view caption, std::string_view appTitle);
 // "%%%n" in the body becomes lineBreak (case-insensitively).
 std::string ApplyBody(std::string_view text, std::string_view lineBreak);
-// Replaces every occurrence of the placeholder, without regard to ASCII case;
-// double-byte characters are never split.
-std::string ReplacePlaceholder(std::string_view text, std::string_view placeholder, std::string_view with);
 // The character right after the first "(" of the caption (one or two bytes),
 // or empty when there is none.
 std::string AcceleratorOf(std::string_view caption);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/Rect.h"
+#include "platform/KitEvent.h"
 
 namespace zel {
 
@@ -22,26 +23,6 @@ namespace kitkey {
 constexpr int32_t Back = 8, Tab = 9, Enter = 13, Esc = 27, Space = 32, End = 35, Home = 36, Left = 37, Up = 38,
                   Right = 39, Down = 40, Delete = 46, PageUp = 33, PageDown = 34;
 }
-
-struct TKitEvent {
-    enum Kind : uint8_t {
-        Move,     // pointer at (x, y)
-        Down,     // button pressed at (x, y); key 0 left, 1 right
-        Up,       // button let go at (x, y)
-        Key,      // key = virtual-key code; shift held
-        Text,     // committed text (UTF-8)
-        Compose,  // the IME's composition so far (UTF-8; empty when it ends)
-        Wheel,    // key = steps, positive away from the player
-        Close,    // the window was asked to close
-    };
-    TKitEvent() = default;
-    explicit TKitEvent(Kind k) : kind(k) {}
-    Kind kind = Move;
-    int32_t x = 0, y = 0;
-    int32_t key = 0;
-    bool shift = false;
-    std::string text;
-};
 
 // The kit's colours, public so that tests can find what was drawn.
 namespace kitcolour {

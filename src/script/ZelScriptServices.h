@@ -64,8 +64,8 @@ public:
 };
 
 // The read-label log (what LogSkip relies on): the largest line count read
-// under each label key. Until the message log exists there is none, nothing
-// counts as read and LogSkip is never possible.
+// under each label key. A script made without one (a test's) counts nothing
+// as read, and LogSkip is never possible there.
 class IScriptReadLog {
 public:
     virtual ~IScriptReadLog() = default;

@@ -9,23 +9,6 @@
 
 namespace zel {
 
-namespace {
-
-static_assert(int(TDialogInput::Move) == int(TKitEvent::Move) && int(TDialogInput::Wheel) == int(TKitEvent::Wheel),
-              "a window's dialog event and the kit's event share their kinds");
-
-TKitEvent KitEvent(TDialogInput&& in) {
-    TKitEvent e{static_cast<TKitEvent::Kind>(in.kind)};
-    e.x = in.x;
-    e.y = in.y;
-    e.key = in.key;
-    e.shift = in.shift;
-    e.text = std::move(in.text);
-    return e;
-}
-
-}  // namespace
-
 TWindowDialogSurface::TWindowDialogSurface(TSdlWindow& window, IDisplayDevice& display)
     : window_(window), display_(display), input_(window) {}
 
@@ -87,10 +70,7 @@ void TWindowDialogSurface::Show(const TARGB8888& frame) {
 }
 
 bool TWindowDialogSurface::Wait(std::vector<TKitEvent>& out) {
-    std::vector<TDialogInput> in;
-    const bool open = input_.Wait(waitMs, in, passOn);
-    for (TDialogInput& e : in) out.push_back(KitEvent(std::move(e)));
-    return open;
+    return input_.Wait(waitMs, out, passOn);
 }
 
 void TWindowDialogSurface::SetTextInput(bool on, const TRect& field) { input_.SetTextInput(on, field); }

@@ -1,13 +1,98 @@
 #include "screens/DialogCommands.h"
 
+#include "base/Sjis.h"
+#include "base/SjisText.h"
+#include "platform/Dialogs.h"
 #include "screens/ZelTextDialog.h"
+#include "screens/uTextInputDialog.h"
 #include "scriptdata/ObjectCommands.h"
+#include "scriptdata/uZelObjectData.h"
+#include "scriptdata/uZelObjectManager.h"
 
 namespace zel {
 
 namespace {
 
-constexpr uint8_t kKindTextDialog = 22;
+constexpr uint8_t kKindTextDialog = 22, kKindStandardDialogs = 33;
+
+// The caption of one dialog: the title argument, or the application title
+// when it is empty; the host's title comes back afterwards.
+class TCaption {
+public:
+    TCaption(IDialogHost& host, const std::string& title) : host_(host), saved_(host.Title()) {
+        if (!title.empty()) host_.SetTitle(title);
+    }
+    ~TCaption() { host_.SetTitle(saved_); }
+
+private:
+    IDialogHost& host_;
+    std::string saved_;
+};
+
+bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogHost* host) {
+    const int32_t code = c.Code();
+    if (code != Cmd("d1") && code != Cmd("d2") && code != Cmd("d3") && code != Cmd("d") && code != Cmd("t") &&
+        code != Cmd("sl"))
+        return false;
+    const std::string text = c.StrArg(1), title = c.StrArg(2);
+    c.ClearResults();
+    // The dialog took its time: the frame after it counts none.
+    c.SkipTimeOnce();
+    if (!host) {
+        if (code == Cmd("d1") || code == Cmd("d")) c.SetResultInt(code == Cmd("d") ? 1 : 0);
+        return true;
+    }
+    TCaption caption(*host, title);
+    switch (code) {
+        case Cmd("d1"): host->Message(text, c.StrArg(3)); return true;
+        case Cmd("d2"): c.SetResultInt(host->Confirm(text, c.StrArg(3), c.StrArg(4)) == 1 ? 1 : 0); return true;
+        case Cmd("d3"): c.SetResultInt(host->Confirm3(text, c.StrArg(3), c.StrArg(4), c.StrArg(5))); return true;
+        case Cmd("d"): {
+            const std::string second = c.StrArg(4);
+            if (second.empty()) {
+                host->Message(text, c.StrArg(3));
+                c.SetResultInt(1);
+            } else {
+                c.SetResultInt(host->Confirm(text, c.StrArg(3), second) == 1 ? 1 : 0);
+            }
+            return true;
+        }
+        case Cmd("t"): {
+            const TPlainTextAnswer a = ShowPlainTextInput(*host, text, title, c.StrArg(3), c.StrArg(4), c.StrArg(5));
+            c.SetResultInt(a.accepted);
+            c.SetResultStr(a.text);
+            return true;
+        }
+        default: break;
+    }
+    // "sl": the viewer over the lines of a list object.
+    TZelObjectDataCustom* o = objects ? objects->Find(text) : nullptr;
+    auto* list = o ? dynamic_cast<TStringListPayload*>(o->Payload()) : nullptr;
+    if (!list) {
+        c.ReportError(Sj("\\sl:list型を引数に指定してください"));
+        return true;
+    }
+    TTextViewRequest view;
+    view.caption = title;
+    view.group = c.StrArg(3);
+    view.copy = c.StrArg(4);
+    view.ok = c.StrArg(5);
+    view.cancel = c.StrArg(6);
+    view.editable = c.IntArg(7) == 1;
+    std::string whole;
+    for (const std::string& line : list->List.Items()) {
+        if (!whole.empty()) whole += "\r\n";
+        whole += line;
+    }
+    const std::string before = whole;
+    const int ok = host->TextView(view, whole);
+    c.SetResultInt(ok == 1 ? 1 : 0);
+    if (ok == 1 && view.editable && whole != before) {
+        list->List.Clear();
+        for (std::string_view line : SplitLines(whole)) list->List.AddItem(std::string(line));
+    }
+    return true;
+}
 
 bool TextDialogWord(ICommandContext& c, TZelTextDialog& d, IDialogHost* host) {
     switch (c.Code()) {
@@ -36,6 +121,12 @@ void RegisterTextDialogWords(TObjectCommandRegistry& registry, std::shared_ptr<T
     if (!dialog) return;
     registry.Register(kKindTextDialog, [dialog, host](ICommandContext& c, std::string_view) {
         return TextDialogWord(c, *dialog, host);
+    });
+}
+
+void RegisterStandardDialogWords(TObjectCommandRegistry& registry, TZelObjectManager* objects, IDialogHost* host) {
+    registry.Register(kKindStandardDialogs, [objects, host](ICommandContext& c, std::string_view) {
+        return StandardDialogWord(c, objects, host);
     });
 }
 

@@ -55,6 +55,16 @@ void TKitDialog::LayoutViewer(int32_t screenWidth, int32_t screenHeight) {
         const TRect& at = b.result == kCopyResult ? m.copy : b.result == 1 ? m.ok : m.cancel;
         buttons_[i++].rect = place(at);
     }
+    // A screen too narrow for the viewer's own places: the buttons share the
+    // bottom row instead of overlapping.
+    if (w < 480 && !buttons_.empty()) {
+        const int32_t n = static_cast<int32_t>(buttons_.size()), each = (w - 8) / n;
+        for (int32_t k = 0; k < n; ++k) {
+            TRect& r = buttons_[static_cast<size_t>(k)].rect;
+            r.left = left + 8 + k * each;
+            r.right = r.left + each - 8;
+        }
+    }
 }
 
 void TKitDialog::Layout(int32_t screenWidth, int32_t screenHeight) {

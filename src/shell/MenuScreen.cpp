@@ -15,6 +15,7 @@
 #include "script/ZelScriptLib.h"
 #include "scriptdata/ZelCalculationLib.h"
 #include "scriptdata/ZelReturnValue.h"
+#include "scriptdata/uZelObjectManager.h"
 #include "shell/EngineScript.h"
 #include "shell/ScreenHost.h"
 #include "shell/ZelSystemLib.h"
@@ -112,6 +113,8 @@ void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TScreenHostP
         if (!parent) screen->SetGame(&sys, engine);
         if (!engine) return script;
         RegisterTextDialogWords(engine->Script().Objects().Handlers(), textDialog, dialogs);
+        RegisterStandardDialogWords(engine->Script().Objects().Handlers(),
+                                    dynamic_cast<TZelObjectManager*>(&engine->Script().Objects()), dialogs);
         if (!parent) {
             TGameStateParts& records = engine->Records().Parts();
             records.textDialog.save = [textDialog](TMemoryStream& s) { textDialog->Save(s); };

@@ -221,6 +221,94 @@ TEST_F(WindowDialogTest, ConfirmIsDrawnInTheWindowAndAnsweredByClickOrKey) {
     }
 }
 
+// The three-way question, the quick-load list and the text viewer in the
+// window: each answered by keys or clicks as a player would.
+TEST_F(WindowDialogTest, ThreeWayQuestionListAndViewerAnswerInTheWindow) {
+    const std::string yes = Sj("はい(Y)"), no = Sj("いいえ(N)"), cancel = Sj("キャンセル(C)");
+    struct Key {
+        SDL_Scancode key;
+        int answer;
+    };
+    for (const Key& k : {Key{SDL_SCANCODE_Y, 1}, Key{SDL_SCANCODE_N, 0}, Key{SDL_SCANCODE_C, -1},
+                         Key{SDL_SCANCODE_ESCAPE, 0}}) {
+        TGameWindow g;
+        g.GiveFonts();
+        g.PushKey(SDL_KEYDOWN, k.key);
+        EXPECT_EQ(g.host->Confirm3(kText, yes, no, cancel), k.answer) << k.key;
+    }
+    {
+        TGameWindow g;
+        EXPECT_EQ(g.host->Confirm3("", yes, no, cancel), 1);  // no text: yes without a window
+    }
+
+    TListRequest list;
+    list.caption = Sj("クイックロード");
+    list.lines = {Sj("1 ---"), Sj("2 朝"), Sj("3 夜")};
+    list.enabled = {false, true, true};
+    list.ok = Sj("読み込む");
+    list.cancel = Sj("戻る");
+    {
+        // The first row that may be chosen starts selected; Down moves on.
+        TGameWindow g;
+        g.GiveFonts();
+        g.PushKey(SDL_KEYDOWN, SDL_SCANCODE_DOWN);
+        g.PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+        EXPECT_EQ(g.host->ChooseFromList(list), 2);
+    }
+    {
+        // A click on the row that cannot be chosen does nothing, a click on
+        // the first row that can selects it, a second click loads it.
+        TGameWindow g;
+        g.GiveFonts();
+        TDialogContent c;
+        c.caption = list.caption;
+        c.rows = list.lines;
+        c.rowEnabled = list.enabled;
+        c.buttons = {MakeButton(list.ok, 1), MakeButton(list.cancel, 0)};
+        TKitDialog layout(c, g.host->Painter());
+        layout.Layout(kW, kH);
+        for (size_t row : {size_t{0}, size_t{1}, size_t{1}}) {
+            const TRect r = layout.RowRect(row);
+            g.PushButton(SDL_MOUSEBUTTONDOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            g.PushButton(SDL_MOUSEBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        }
+        EXPECT_EQ(g.host->ChooseFromList(list), 1);
+    }
+    {
+        TGameWindow g;
+        g.GiveFonts();
+        g.PushKey(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE);
+        EXPECT_EQ(g.host->ChooseFromList(list), -1);
+    }
+
+    // The viewer: its copy button puts the whole text on the clipboard and
+    // leaves it open; OK closes it.
+    TGameWindow g;
+    g.GiveFonts();
+    SDL_SetClipboardText("");
+    TTextViewRequest view;
+    view.copy = Sj("クリップボードにコピー");
+    view.ok = Sj("ＯＫ");
+    view.cancel = Sj("キャンセル");
+    std::string text = Sj("一行目\r\n二行目");
+    TDialogContent c;
+    c.hasView = true;
+    c.viewText = text;
+    c.buttons = {MakeButton(view.copy, kCopyResult), MakeButton(view.ok, 1), MakeButton(view.cancel, 0)};
+    TKitDialog layout(c, g.host->Painter());
+    layout.Layout(kW, kH);
+    for (size_t b : {size_t{0}, size_t{1}}) {
+        const TRect r = layout.Buttons()[b].rect;
+        g.PushButton(SDL_MOUSEBUTTONDOWN, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+        g.PushButton(SDL_MOUSEBUTTONUP, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    EXPECT_EQ(g.host->TextView(view, text), 1);
+    char* clip = SDL_GetClipboardText();
+    EXPECT_EQ(std::string(clip ? clip : ""), "一行目\r\n二行目");
+    SDL_free(clip);
+    EXPECT_TRUE(g.fallback.History().empty());
+}
+
 // Typing into the text dialog: an IME composition, the keys the IME uses
 // while composing, the Enter that commits it (none of them the dialog's),
 // then more text and the Enter that accepts; the answer is Shift-JIS.

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "storage/MemoryGameFiles.h"
 #include "AnimTestSupport.h"
 #include "anim/ImageWipe.h"
 #include "base/Sjis.h"
@@ -15,15 +16,7 @@ using namespace zeltest;
 
 namespace {
 
-class TOneFile final : public IGameFiles {
-public:
-    std::map<std::string, std::vector<uint8_t>> files;
-    bool GameFileExists(std::string_view p) override { return files.count(AsciiLower(p)) != 0; }
-    std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view p) override {
-        const auto it = files.find(AsciiLower(p));
-        return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
-    }
-};
+using TOneFile = zeltest::TMemoryGameFiles;
 
 // One motion of 1000 ms that shows picture 0 (16 x 8) from its first key.
 std::vector<uint8_t> WipeFile() {
@@ -34,7 +27,7 @@ std::vector<uint8_t> WipeFile() {
 
 TEST(ImageWipe, PlaysForItsLengthAtTheGivenSpeed) {
     TOneFile files;
-    files.files["wipe.b"] = WipeFile();
+    files.Add("wipe.b", WipeFile());
     TAnimationResources res;
     TImageWipe wipe(&files, res);
     EXPECT_FALSE(wipe.Begin("missing.b", 3, 4));
@@ -67,7 +60,7 @@ TEST(ImageWipe, PlaysForItsLengthAtTheGivenSpeed) {
 
 TEST(ImageWipe, TheCompositorRunsItAsKindNine) {
     TOneFile files;
-    files.files["wipe.b"] = WipeFile();
+    files.Add("wipe.b", WipeFile());
     TAnimationResources res;
     TZelGraphic g;
     g.SetScreenSize(64, 48);

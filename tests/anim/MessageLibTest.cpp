@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/FakeRasterizer.h"
 #include "anim/AnimationBmpLib.h"
 #include "anim/MessageLib.h"
 #include "base/MemStream.h"
@@ -19,15 +20,7 @@ using namespace zel;
 
 namespace {
 
-struct FakeRaster : IGlyphRasterizer {
-    std::vector<TGlyphRequest> calls;
-    TTextSize Render(const TGlyphRequest& r, uint8_t* bm, int32_t w, int32_t h) override {
-        calls.push_back(r);
-        const int32_t inkW = r.code <= 0xFF ? w / 2 : w;
-        for (int32_t y = 0; y < h; ++y) std::memset(bm + size_t(y) * size_t(w), 0x80, size_t(inkW));
-        return {inkW, h};
-    }
-};
+using FakeRaster = zeltest::TFakeRasterizer;
 
 // Shift-JIS characters used below, as bytes.
 const std::string A = "\x82\xa0";          // あ

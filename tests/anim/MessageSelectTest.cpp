@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "graphics/FakeRasterizer.h"
 #include "AnimTestSupport.h"
 #include "anim/ButtonLib.h"
 #include "graphics/ARGB8888Font.h"
@@ -14,11 +15,9 @@ using namespace zeltest;
 
 namespace {
 
-struct InkRaster : IGlyphRasterizer {
-    TTextSize Render(const TGlyphRequest&, uint8_t* bm, int32_t w, int32_t h) override {
-        std::memset(bm, 0x80, size_t(w) * size_t(h));
-        return {w, h};
-    }
+// Every character a whole cell of ink.
+struct InkRaster : zeltest::TFakeRasterizer {
+    InkRaster() { halfWidthSingles = false; }
 };
 
 class List : public ::testing::Test {

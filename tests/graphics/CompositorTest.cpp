@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 
+#include "storage/MemoryGameFiles.h"
 #include "CompositorTestSupport.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
@@ -23,15 +24,7 @@ constexpr uint32_t kF = 0xFF2040A0u;  // the frozen picture
 constexpr uint32_t kL = 0xFFC08020u;  // the live scene
 constexpr uint32_t kRed = 0xFFFF0000u;
 
-class TMapFiles final : public IGameFiles {
-public:
-    std::map<std::string, std::string> files;
-    bool GameFileExists(std::string_view p) override { return files.count(std::string(p)) != 0; }
-    std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view p) override {
-        auto it = files.find(std::string(p));
-        return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
-    }
-};
+using TMapFiles = zeltest::TMemoryGameFiles;
 
 // A wipe that shows one colour until it has played `length` ms.
 class TFakeWipe final : public IWipeAnimation {
@@ -178,7 +171,7 @@ TEST(Compositor, WholeScreenFadesAtFirstMiddleAndLastFrame) {
 TEST(Compositor, RuleFadesUseThePictureAsTheFrozenAlpha) {
     for (bool fadeIn : {true, false}) {
         TScene s;
-        s.files.files["rule.bmp"] = RuleBmp();
+        s.files.Add("rule.bmp", RuleBmp());
         s.CaptureF();
         if (fadeIn)
             s.g.FadeIn(1000, 0xFFFF, "rule.bmp");
@@ -504,7 +497,7 @@ TEST(Compositor, SavedStateRestoresThePictures) {
     }
     // A rule fade in the middle: frozen picture, rule alpha and progress.
     TScene s;
-    s.files.files["rule.bmp"] = RuleBmp();
+    s.files.Add("rule.bmp", RuleBmp());
     s.CaptureF();
     s.g.FadeIn(1000, 0xFFFF, "rule.bmp");
     s.Frame(300);
@@ -516,7 +509,7 @@ TEST(Compositor, SavedStateRestoresThePictures) {
     EXPECT_EQ(st.Data()[157], 1);
 
     TScene back;
-    back.files.files["rule.bmp"] = RuleBmp();
+    back.files.Add("rule.bmp", RuleBmp());
     back.live = kL;
     st.Rewind();
     back.g.LoadState(st);

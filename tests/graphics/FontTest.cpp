@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/FakeRasterizer.h"
 #include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -18,15 +19,9 @@ namespace {
 // A rasteriser with fixed bitmaps: a one-byte code inks the left half of the
 // work bitmap and advances by half the cell, any other code inks all of it and
 // advances by the whole cell. Code 0xEAA4 is a character no face has.
-struct FakeRaster : IGlyphRasterizer {
-    std::vector<TGlyphRequest> calls;
-    TTextSize Render(const TGlyphRequest& r, uint8_t* bm, int32_t w, int32_t h) override {
-        calls.push_back(r);
-        if (r.code == 0xEAA4) return {};
-        const int32_t inkW = r.code <= 0xFF ? w / 2 : w;
-        for (int32_t y = 0; y < h; ++y) std::memset(bm + size_t(y) * size_t(w), 0x80, size_t(inkW));
-        return {inkW, h};
-    }
+// 0xEAA4 is a character no face has.
+struct FakeRaster : zeltest::TFakeRasterizer {
+    FakeRaster() { missingCode = 0xEAA4; }
 };
 
 std::string S(std::string_view utf8) { return Sj(utf8); }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/FakeRasterizer.h"
 #include "anim/AnimTestSupport.h"
 #include "anim/ButtonLib.h"
 #include "anim/ScrollBarLib.h"
@@ -26,10 +27,11 @@ using namespace zeltest;
 
 namespace {
 
-struct InkRaster : IGlyphRasterizer {
-    TTextSize Render(const TGlyphRequest&, uint8_t* bm, int32_t w, int32_t h) override {
-        std::memset(bm, 0xFF, size_t(w) * size_t(h));
-        return {w, h};
+// Every character a whole cell of full ink.
+struct InkRaster : zeltest::TFakeRasterizer {
+    InkRaster() {
+        ink = 0xFF;
+        halfWidthSingles = false;
     }
 };
 

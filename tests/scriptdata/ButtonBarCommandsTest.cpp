@@ -6,6 +6,7 @@
 #include <charconv>
 #include <map>
 
+#include "storage/MemoryGameFiles.h"
 #include "FakeCommandContext.h"
 #include "anim/AnimationBmpLib.h"
 #include "base/Sjis.h"
@@ -21,21 +22,14 @@ namespace {
 
 using TWordContext = test::TFakeCommandContext;
 
-class TPictureFiles final : public IGameFiles {
-public:
-    std::map<std::string, std::vector<uint8_t>> files;
+// Game files holding grey pictures of the given sizes.
+struct TPictureFiles : zeltest::TMemoryGameFiles {
     void AddPicture(const std::string& name, int w, int h) {
         TARGB8888 img;
         img.NewImage(w, h, 0xFF808080u);
         TMemoryStream s;
         EXPECT_TRUE(SaveBmp(img, s));
-        files[AsciiLower(name)] = s.TakeBytes();
-    }
-    bool GameFileExists(std::string_view p) override { return files.count(AsciiLower(p)) != 0; }
-    std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view p) override {
-        const auto it = files.find(AsciiLower(p));
-        if (it == files.end()) return nullptr;
-        return std::make_unique<TMemoryStream>(it->second);
+        Add(name, s.TakeBytes());
     }
 };
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "storage/MemoryGameFiles.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -16,14 +17,7 @@
 namespace zel {
 namespace {
 
-struct MemFiles : IGameFiles {
-    std::map<std::string, std::string> files;
-    bool GameFileExists(std::string_view p) override { return files.count(std::string(p)) != 0; }
-    std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view p) override {
-        auto it = files.find(std::string(p));
-        return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
-    }
-};
+using MemFiles = zeltest::TMemoryGameFiles;
 
 // A glyph set with one 8 x 8 glyph for 'A', all palette colour 1.
 std::string PixelSet() {
@@ -52,7 +46,7 @@ TEST(EngineFonts, SettingsFillTheSlots) {
     r.Font[1].StyleColor = 0x0000FF;
     r.Font[1].AA = 1;
     MemFiles files;
-    files.files["system\\font\\pix.of"] = PixelSet();
+    files.Add("system\\font\\pix.of", PixelSet());
     ApplyFontSettings(r, fonts.slots, files);
     ASSERT_TRUE(fonts.slots.SlotIsBitmapFont(0));
     EXPECT_EQ(fonts.slots.SlotFontName(0), "pix");

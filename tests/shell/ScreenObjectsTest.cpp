@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "storage/MemoryGameFiles.h"
 #include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -16,15 +17,7 @@ using namespace zel;
 
 namespace {
 
-class TFiles final : public IGameFiles {
-public:
-    std::map<std::string, std::string> files;
-    bool GameFileExists(std::string_view p) override { return files.count(AsciiLower(p)) != 0; }
-    std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view p) override {
-        auto it = files.find(AsciiLower(p));
-        return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
-    }
-};
+using TFiles = zeltest::TMemoryGameFiles;
 
 class ScreenObjects : public ::testing::Test {
 protected:
@@ -36,8 +29,8 @@ protected:
         rule.NewImage(8, 8);
         TMemoryStream bmp;
         ASSERT_TRUE(SaveBmp(rule, bmp));
-        files.files["rule.bmp"] = bmp.ToString();
-        files.files["x.b"] = "ABMP";
+        files.Add("rule.bmp", bmp.ToString());
+        files.Add("x.b", "ABMP");
         script = std::make_unique<TEngineScript>(files, nullptr, nullptr, nullptr, nullptr);
         Run("\\gvar,eff,e\\gvar,cam,c\\gvar,int,r0,r1");
     }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "storage/MemoryGameFiles.h"
 #include "base/AtomicFile.h"
 #include "shell/SystemConfigLib.h"
 
@@ -86,14 +87,7 @@ TEST(MessageTable, KeysIgnoreCaseAndMissingKeysAreEmpty) {
 
 namespace {
 
-struct MapFiles : IGameFiles {
-    std::map<std::string, std::string> files;
-    bool GameFileExists(std::string_view p) override { return files.count(std::string(p)) != 0; }
-    std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view p) override {
-        auto it = files.find(std::string(p));
-        return it == files.end() ? nullptr : std::make_unique<TMemoryStream>(it->second);
-    }
-};
+using MapFiles = zeltest::TMemoryGameFiles;
 
 struct FakeSlots : IFontSlots {
     std::string names[8];
@@ -135,7 +129,7 @@ TEST(FontSettings, TablesAndSlotResolution) {
     EXPECT_EQ(r.FontNames[3].size(), 2u);
 
     MapFiles files;
-    files.files["system\\font\\Round.of"] = "OF";
+    files.Add("system\\font\\Round.of", "OF");
     FakeSlots slots;
     r.Font[0].Name = " Unknown ";  // not in a list whose first entry is a font file: that file
     r.Font[1].Name = "Nope";        // not in a list of installed fonts: the default face

@@ -1,5 +1,6 @@
 // Helpers of the end-to-end tests: packing a game of tests/games and running
-// it headless, reading the runner's screenshots, dump and recorded sound.
+// it headless (or packing a game a test writes), reading the runner's
+// screenshots, dump and recorded sound.
 #pragma once
 
 #include <sys/wait.h>
@@ -12,11 +13,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "base/AtomicFile.h"
+#include "base/Sjis.h"
+#include "storage/uFilePackWriter.h"
 
 namespace zel::e2e {
 
@@ -33,6 +37,11 @@ inline std::filesystem::path WorkFolder(const std::string& tag) {
     return dir;
 }
 
+// The sources of tests/games/FOLDER.
+inline std::filesystem::path GameSource(const std::string& folder) {
+    return std::filesystem::path(ZEL_SOURCE_DIR) / "tests" / "games" / folder;
+}
+
 // Packs a folder of game sources into ROOT/GameData/data0.pack (UTF-8 texts
 // turned into Shift-JIS unless told otherwise). True when zelpack succeeded.
 inline bool PackGame(const std::filesystem::path& sources, const std::filesystem::path& root, bool sjisFromUtf8 = true) {
@@ -41,10 +50,25 @@ inline bool PackGame(const std::filesystem::path& sources, const std::filesystem
                  sources.string() + "'" + (sjisFromUtf8 ? " --sjis-from-utf8" : "") + " >/dev/null") == 0;
 }
 
+// Writes ROOT/GameData/data0.pack holding FILES (game paths; UTF-8 texts
+// stored as Shift-JIS) without zelpack, for games made inside a test.
+inline bool PackTexts(const std::filesystem::path& root, const std::vector<std::pair<std::string, std::string>>& files,
+                      std::string* err) {
+    std::filesystem::create_directories(root / "GameData");
+    zel::TFilePackWriter w;
+    if (!w.Begin((root / "GameData" / "data0.pack").string(), err)) return false;
+    for (const auto& [name, text] : files) {
+        const std::string sj = zel::Sj(text);
+        if (!w.Add(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sj.data()), sj.size()), err))
+            return false;
+    }
+    return w.Finish(err);
+}
+
 // What one headless run is asked to do.
 struct RunOptions {
     int frames = 30;
-    int step = 100;                                     // ms a frame
+    int step = 100;                                     // ms a frame; 0: the game's own (1000 / FPSLimit)
     std::string input;                                  // --input file ("" for none)
     std::vector<std::pair<int, std::string>> shots;     // frame, file name inside the work folder
     bool audio = false;                                 // record --audio-out
@@ -64,8 +88,9 @@ inline RunResult RunPacked(const std::filesystem::path& root, const std::filesys
     const auto err = work / "stderr.txt", dump = work / "dump.txt", wav = work / "out.wav";
     std::filesystem::remove(dump);
     std::filesystem::remove(wav);
-    std::string cmd = std::string(ZEL_BIN) + " --headless --frames " + std::to_string(o.frames) + " --step " +
-                      std::to_string(o.step) + " --dump-vars '" + dump.string() + "'";
+    std::string cmd = std::string(ZEL_BIN) + " --headless --frames " + std::to_string(o.frames) + " --dump-vars '" +
+                      dump.string() + "'";
+    if (o.step > 0) cmd += " --step " + std::to_string(o.step);
     if (!o.input.empty()) cmd += " --input '" + o.input + "'";
     if (o.audio) cmd += " --audio-out '" + wav.string() + "'";
     for (const auto& [frame, file] : o.shots) {
@@ -92,7 +117,7 @@ inline RunResult RunGame(const std::string& folder, const std::filesystem::path&
                          bool sjisFromUtf8 = true) {
     const auto root = work / "game";
     std::filesystem::remove_all(root);
-    if (!PackGame(std::filesystem::path(ZEL_SOURCE_DIR) / "tests" / "games" / folder, root, sjisFromUtf8)) {
+    if (!PackGame(GameSource(folder), root, sjisFromUtf8)) {
         RunResult r;
         r.err = "zelpack could not pack tests/games/" + folder;
         return r;
@@ -102,7 +127,7 @@ inline RunResult RunGame(const std::string& folder, const std::filesystem::path&
 
 // Path of a file beside a test game's sources (its input files).
 inline std::string GameFile(const std::string& folder, const std::string& name) {
-    return (std::filesystem::path(ZEL_SOURCE_DIR) / "tests" / "games" / folder / name).string();
+    return (GameSource(folder) / name).string();
 }
 
 inline uint32_t Be32(const std::string& s, size_t at) {

@@ -4,18 +4,17 @@
 // sixteen kinds and every answer names the kind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
 
 #include "E2eSupport.h"
-#include "base/AtomicFile.h"
 #include "base/Sjis.h"
 
 namespace fs = std::filesystem;
+
+using namespace zel::e2e;
 
 namespace {
 
@@ -25,22 +24,16 @@ struct GameRun {
     std::map<std::string, std::vector<std::string>> vars;     // name -> type word, count, values
 };
 
+// Runs tests/games/GAME for FRAMES frames at the game's own frame length.
 GameRun Play(const std::string& game, int frames) {
     GameRun r;
-    const fs::path work = fs::temp_directory_path() / ("zel_objects_" + std::to_string(::getpid()) + "_" + game);
-    fs::remove_all(work);
-    fs::create_directories(work / "root" / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / game;
-    EXPECT_EQ(zel::e2e::Shell(std::string(ZELPACK_BIN) + " create " + (work / "root" / "GameData" / "data0.pack").string() +
-                              " " + src.string() + " --sjis-from-utf8 >/dev/null"),
-              0);
-    const fs::path dump = work / "dump.txt", err = work / "err.txt";
-    r.status = zel::e2e::Shell(std::string(ZEL_BIN) + " --headless --frames " + std::to_string(frames) +
-                               " --dump-vars " + dump.string() + " " + (work / "root").string() + " >/dev/null 2>" +
-                               err.string());
-    zel::ReadWholeFile(err.string(), r.err);
-    std::string text;
-    EXPECT_TRUE(zel::ReadWholeFile(dump.string(), text));
+    const fs::path work = WorkFolder("objects_" + game);
+    EXPECT_TRUE(PackGame(GameSource(game), work / "game"));
+    const RunResult run = RunPacked(work / "game", work, {.frames = frames, .step = 0});
+    r.status = run.status;
+    r.err = run.err;
+    const std::string& text = run.dump;
+    EXPECT_FALSE(text.empty()) << "no dump";
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
         std::vector<std::string> f;

@@ -2,16 +2,13 @@
 // after the frame named; bad arguments and frames never reached are errors.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
-#include <span>
+#include <string>
 
+#include "E2eSupport.h"
 #include "base/AtomicFile.h"
-#include "base/Sjis.h"
-#include "storage/uFilePackWriter.h"
 
 using namespace zel;
 namespace fs = std::filesystem;
@@ -22,27 +19,21 @@ int RunZelIn(const fs::path& cwd, const std::string& args, std::string* err) {
     const fs::path errFile = fs::temp_directory_path() / ("zel_shot_err_" + std::to_string(::getpid()));
     const std::string cmd = "cd '" + cwd.string() + "' && " + std::string(ZEL_BIN) + " " + args + " 2>" +
                             errFile.string() + " >/dev/null";
-    const int raw = std::system(cmd.c_str());
+    const int status = e2e::Shell(cmd);
     if (err) ReadWholeFile(errFile.string(), *err);
     fs::remove(errFile);
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    return status;
 }
 
 fs::path MakeGame(const std::string& tag) {
-    const fs::path root = fs::temp_directory_path() / ("zel_shot_" + tag + "_" + std::to_string(::getpid()));
-    fs::remove_all(root);
-    fs::create_directories(root / "GameData");
-    TFilePackWriter w;
+    const fs::path root = e2e::WorkFolder("shot_" + tag);
     std::string err;
-    EXPECT_TRUE(w.Begin((root / "GameData" / "data0.pack").string(), &err)) << err;
-    for (const auto& [name, text] : std::vector<std::pair<std::string, std::string>>{
-             {"system\\etc\\game.dat", "ScreenWidth=320\r\nScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"},
-             {"system\\etc\\message.txt", "OK=OK\r\n"},
-             {"startup.s", "@@reset\r\n@@top\r\n"}}) {
-        const std::string sj = Sj(text);
-        EXPECT_TRUE(w.Add(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(sj.data()), sj.size()), &err));
-    }
-    EXPECT_TRUE(w.Finish(&err)) << err;
+    EXPECT_TRUE(e2e::PackTexts(root,
+                               {{"system\\etc\\game.dat", "ScreenWidth=320\r\nScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"},
+                                {"system\\etc\\message.txt", "OK=OK\r\n"},
+                                {"startup.s", "@@reset\r\n@@top\r\n"}},
+                               &err))
+        << err;
     return root;
 }
 

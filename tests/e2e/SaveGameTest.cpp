@@ -1,16 +1,13 @@
 // A headless play-through saves, plays on and loads the save again: its dump
 // and screen at the end equal those of a run stopped just after the save.
-// tests/games/save is packed with zelpack and run twice in fresh game roots.
+// tests/games/save is packed and run twice in fresh game roots.
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
 
 #include "E2eSupport.h"
-#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -18,27 +15,10 @@ using namespace zel::e2e;
 
 namespace {
 
-struct GameRun {
-    int status = -1;
-    std::string err, dump, png;
-};
-
-GameRun Play(const fs::path& work, const std::string& tag, int frames) {
-    const fs::path root = work / tag;
-    fs::create_directories(root / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "save";
-    GameRun r;
-    if (Shell(std::string(ZELPACK_BIN) + " create " + (root / "GameData" / "data0.pack").string() + " " + src.string() +
-              " --sjis-from-utf8 >/dev/null") != 0)
-        return r;
-    const fs::path err = work / (tag + ".err"), dump = work / (tag + ".dump"), shot = work / (tag + ".png");
-    r.status = Shell(std::string(ZEL_BIN) + " --headless --frames " + std::to_string(frames) + " --step 100" +
-                     " --screenshot " + std::to_string(frames) + ":" + shot.string() + " --dump-vars " +
-                     dump.string() + " " + root.string() + " >/dev/null 2>" + err.string());
-    zel::ReadWholeFile(err.string(), r.err);
-    zel::ReadWholeFile(dump.string(), r.dump);
-    zel::ReadWholeFile(shot.string(), r.png);
-    return r;
+// Runs tests/games/save for FRAMES frames in a game root of its own
+// (WORK/TAG/game) and takes the screen of the last frame.
+RunResult Play(const fs::path& work, const std::string& tag, int frames) {
+    return RunGame("save", work / tag, {.frames = frames, .step = 100, .shots = {{frames, tag + ".png"}}});
 }
 
 // The dump without the system store, which outlives any one game.
@@ -52,14 +32,13 @@ std::string GameVariables(const std::string& dump) {
 
 TEST(SaveGame, LoadingBringsBackTheMomentOfTheSave) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-    const fs::path work = fs::temp_directory_path() / ("zel_savegame_" + std::to_string(::getpid()));
-    fs::remove_all(work);
+    const fs::path work = WorkFolder("savegame");
     // Saved at frame 4; the game stays still until frame 14.
-    const GameRun atSave = Play(work, "at_save", 8);
+    const RunResult atSave = Play(work, "at_save", 8);
     ASSERT_EQ(atSave.status, 0) << atSave.err;
-    ASSERT_TRUE(fs::exists(work / "at_save" / "SaveData" / "slot.svd"));
+    ASSERT_TRUE(fs::exists(work / "at_save" / "game" / "SaveData" / "slot.svd"));
     // Plays on from frame 14 (red, camera back, other values) and loads at about frame 19.
-    const GameRun loaded = Play(work, "loaded", 40);
+    const RunResult loaded = Play(work, "loaded", 40);
     ASSERT_EQ(loaded.status, 0) << loaded.err;
     EXPECT_NE(loaded.dump.find("1\tloaded\tint\t1\t1\n"), std::string::npos) << loaded.dump;
 
@@ -67,13 +46,13 @@ TEST(SaveGame, LoadingBringsBackTheMomentOfTheSave) {
     EXPECT_EQ(GameVariables(loaded.dump), GameVariables(atSave.dump));
     Picture a, b;
     std::string why;
-    ASSERT_TRUE(DecodeRgbPng(atSave.png, a, why)) << why;
-    ASSERT_TRUE(DecodeRgbPng(loaded.png, b, why)) << why;
+    ASSERT_TRUE(DecodeRgbPng(atSave.pngs[0], a, why)) << why;
+    ASSERT_TRUE(DecodeRgbPng(loaded.pngs[0], b, why)) << why;
     EXPECT_EQ(a.At(160, 120), 0x336699u);
     EXPECT_TRUE(a.pixels == b.pixels) << std::hex << b.At(160, 120);
     // Saving wrote the system data and its copy beside the save.
-    EXPECT_TRUE(fs::exists(work / "loaded" / "SaveData" / "SystemData.dat"));
-    EXPECT_TRUE(fs::exists(work / "loaded" / "SaveData" / "SystemData.dat.bak"));
+    EXPECT_TRUE(fs::exists(work / "loaded" / "game" / "SaveData" / "SystemData.dat"));
+    EXPECT_TRUE(fs::exists(work / "loaded" / "game" / "SaveData" / "SystemData.dat.bak"));
     fs::remove_all(work);
 }
 

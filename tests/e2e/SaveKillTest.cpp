@@ -56,14 +56,9 @@ TEST(SaveKill, KilledWhileSavingLeavesWholeFiles) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
     const char* env = std::getenv("ZEL_KILL_COUNT");
     const int kills = env ? std::atoi(env) : 40;
-    const fs::path work = fs::temp_directory_path() / ("zel_savekill_" + std::to_string(::getpid()));
-    fs::remove_all(work);
+    const fs::path work = WorkFolder("savekill");
     const fs::path root = work / "game";
-    fs::create_directories(root / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "savekill";
-    ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (root / "GameData" / "data0.pack").string() + " " +
-                    src.string() + " --sjis-from-utf8 >/dev/null"),
-              0);
+    ASSERT_TRUE(PackGame(GameSource("savekill"), root));
     const fs::path slot = root / "SaveData" / "slot.svd", sys = root / "SaveData" / "SystemData.dat";
     std::mt19937 rng(12345);
     int lost = 0, killedWhileRunning = 0;

@@ -11,13 +11,10 @@
 // screen is back.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 
-#include "base/AtomicFile.h"
 #include "E2eSupport.h"
 
 namespace fs = std::filesystem;
@@ -49,29 +46,19 @@ int TextInk(const Picture& p, int k) {
 
 TEST(BacklogGame, ShowsTheLoggedPagesInOrderWithTheirSpeakers) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-    const fs::path work = fs::temp_directory_path() / ("zel_backlog_" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "game" / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "backlog";
-    ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (work / "game" / "GameData" / "data0.pack").string() + " " +
-                    src.string() + " --sjis-from-utf8 >/dev/null"),
-              0);
-    const fs::path err = work / "err.txt", open = work / "open.png", closed = work / "closed.png",
-                   before = work / "before.png", padded = work / "pad.png", tracked = work / "track.png";
-    const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 80 --step 100 --input " + (src / "play.txt").string() +
-                             " --screenshot 8:" + before.string() + " --screenshot 20:" + open.string() +
-                             " --screenshot 45:" + padded.string() + " --screenshot 60:" + tracked.string() +
-                             " --screenshot 78:" + closed.string() + " --audio-out " + (work / "out.wav").string() + " " + (work / "game").string() + " >/dev/null 2>" +
-                             err.string());
-    std::string errText;
-    zel::ReadWholeFile(err.string(), errText);
-    ASSERT_EQ(status, 0) << errText;
+    const fs::path work = WorkFolder("backlog");
+    // Shots in the order of shot[] below: before, open, closed, padded, tracked.
+    const RunResult r = RunGame("backlog", work,
+                                {.frames = 80, .step = 100, .input = GameFile("backlog", "play.txt"),
+                                 .shots = {{8, "before.png"}, {20, "open.png"}, {78, "closed.png"}, {45, "pad.png"},
+                                           {60, "track.png"}},
+                                 .audio = true});
+    ASSERT_EQ(r.status, 0) << r.err;
     Picture shot[5];
-    const fs::path files[5] = {before, open, closed, padded, tracked};
     for (int i = 0; i < 5; ++i) {
-        std::string png, why;
-        ASSERT_TRUE(zel::ReadWholeFile(files[i].string(), png));
-        ASSERT_TRUE(DecodeRgbPng(png, shot[i], why)) << why;
+        std::string why;
+        ASSERT_FALSE(r.pngs[i].empty()) << "no screenshot " << i;
+        ASSERT_TRUE(DecodeRgbPng(r.pngs[i], shot[i], why)) << why;
         ASSERT_EQ(shot[i].width, 320);
     }
     const Ink aoi = Ink::Yellow, ren = Ink::Cyan;
@@ -121,8 +108,8 @@ TEST(BacklogGame, ShowsTheLoggedPagesInOrderWithTheirSpeakers) {
     EXPECT_NE(dim & 0xFFFFFF, 0u);
     // The voice of the clicked row (frame 25, 2.5 s): nothing before, sound
     // within a second after (a stream starts behind its queued half buffer).
-    std::string wav;
-    ASSERT_TRUE(zel::ReadWholeFile((work / "out.wav").string(), wav));
+    const std::string& wav = r.wav;
+    ASSERT_FALSE(wav.empty()) << "no recording";
     ASSERT_GT(wav.size(), 44u + 4u * 44100u * 7u);
     auto loud = [&wav](double from, double to) {
         for (size_t i = size_t(from * 44100); i < size_t(to * 44100) && 44 + 4 * i + 1 < wav.size(); ++i) {

@@ -241,7 +241,7 @@ void TAnimationBmp::Emit(TARGB8888CellDraw* drawer, const TABMPLayer& layer, TAB
     const std::string* picName = c.image < ImageCount() ? &images_[c.image].name : nullptr;
     if (HasHook(layer.name, "*message") || HasHook(layer.name, "*mesalpha") ||
         (picName && AsciiLower(*picName).find("*mesalpha") != std::string::npos))
-        c.opacity = c.opacity * std::clamp(messageOpacity_, 0, 255) / 255;
+        c.opacity = c.opacity * std::clamp(res_.messageOpacity, 0, 255) / 255;
     if (picName && messageSurface_ && HasHook(*picName, "*messurface")) pic = messageSurface_;
     switch (c.kind) {
         case akRectangle:

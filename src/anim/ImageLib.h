@@ -38,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/MemStream.h"
@@ -147,6 +148,9 @@ public:
     bool Enabled() const { return enabled_; }
 
     // ---- Settings handed to the animation ----
+    // The stream channel is the voice the animation's lip-sync loops follow
+    // (and a message window's voice channel), the effect channel the one its
+    // sounds play on.
     void SetStreamChannel(int32_t channel);
     void SetEffectChannel(int32_t channel);
     int32_t StreamChannel() const { return streamChannel_; }
@@ -156,6 +160,13 @@ public:
     int32_t SpeedPercent() const { return speed_; }
     void SetPaused(bool on) { paused_ = on; }
     bool Paused() const { return paused_; }
+    // The 16 frame names: the effect texts of the animation's pictures 0..15
+    // ("flt"), at most kMaxFrameName bytes each. They apply at once, again
+    // after every load, and go into the saved state; an index outside 0..15
+    // is ignored (and reads as empty).
+    static constexpr size_t kMaxFrameName = 255;
+    void SetFrameName(int32_t index, std::string_view text);
+    std::string FrameName(int32_t index) const;
 
     // ---- Values the object commands keep here ----
     std::array<int32_t, 4> userInts{};
@@ -176,6 +187,10 @@ private:
     bool OpenInto(int slot, const std::string& name, bool useCache, std::unique_ptr<TMemoryStream>& out);
     std::string AnimationKey(const std::string& name) const;
     void NewAnimation();
+    // Hands the frame names to the animation's pictures.
+    void ApplyFrameNames();
+    // The animation plays its sounds on this object's channels.
+    void PassSoundChannels();
     void WriteBlock(uint8_t* b) const;
 
     IGameFiles* gameFiles_;

@@ -97,7 +97,10 @@ struct TMessageServices {
     IMessageVoice* voice = nullptr;
     IMessageLog* log = nullptr;
     std::function<int32_t()> configuredSpeed;  // the player's message speed, ms per character
-    std::function<int32_t()> autoCharTime;     // auto mode: per character and per page
+    // Auto mode: the reading time a window counting for it ("ap") adds to
+    // the script's auto-play delay, per character typed (the larger of this
+    // and the message speed) and per full page.
+    std::function<int32_t()> autoCharTime;
     std::function<int32_t()> autoPageTime;
     std::function<void(int32_t)> addAutoWait;
 };
@@ -162,7 +165,11 @@ public:
     void SetPageBreaks(bool on) { pageBreaks_ = on; }
     void SetInstant(bool on) { instant_ = on; }
     void SetDefaultSpeed(int32_t ms) { defaultSpeed_ = ms; }
+    // The player's message speed (TMessageServices::configuredSpeed) instead
+    // of the default speed: the script's windows type at it.
     void SetUseConfiguredSpeed(bool on) { useConfiguredSpeed_ = on; }
+    // Whether AddText shows a hidden window (buttons never show themselves).
+    void SetAutoShow(bool on) { autoShow_ = on; }
     void SetOpeningQuotes(std::string_view quotes);
     void SetCharacterName(std::string_view name);
     void SetVoiceVolume(int32_t v) { voiceVolume_ = v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -271,7 +278,7 @@ private:
     int32_t rubyPitchX_ = 0, rubyPitchY_ = 0, rubyOffX_ = 0, rubyOffY_ = -8;
     int32_t wait_ = 0;
     int32_t speed_ = -1, defaultSpeed_ = 50;
-    bool useConfiguredSpeed_ = false;
+    bool useConfiguredSpeed_ = false, autoShow_ = true;
     int32_t accumulator_ = 0;
     int32_t limit_ = 0, sinceLimit_ = 0;
     int32_t lineHeight_ = 0;

@@ -31,7 +31,8 @@
 //                  state 0, volume 255, position 0
 //   text dialog    title, prompt and text as length-prefixed strings, int32
 //                  maximum; the reset texts and -1
-//   image layers   nothing (the image object writes its own record)
+//   image layers   the script's own layers; without them, the record of a
+//                  reset image object (anim/ImageLib.h)
 //
 // Script state block (1199 bytes, little-endian):
 //   0 clock ms      4 lock mask       8 custom-key lock mask   12 button check mask

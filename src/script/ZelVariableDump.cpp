@@ -1,5 +1,6 @@
 #include "script/ZelVariableDump.h"
 
+#include "base/Sjis.h"
 #include "scriptdata/ZelValueStore.h"
 
 namespace zel {
@@ -7,7 +8,17 @@ namespace zel {
 std::string EscapeDumpText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (char c : text) {
+    // Walked by character: the trail byte of a double-byte character (0x5C
+    // in 表 or ソ) is part of it and never an escape. A lead byte before a
+    // TAB, LF or CR (no character of the code page) stands alone, so the
+    // control byte is still escaped and the line stays whole.
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (CharLen(text, i) == 2 && text[i + 1] != '\t' && text[i + 1] != '\n' && text[i + 1] != '\r') {
+            out += text.substr(i, 2);
+            ++i;
+            continue;
+        }
         switch (c) {
             case '\\': out += "\\\\"; break;
             case '\t': out += "\\t"; break;

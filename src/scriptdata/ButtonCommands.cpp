@@ -16,17 +16,8 @@ std::string TButtonObjectPayload::DescribeState() const {
     return s;
 }
 
-bool TButtonObjectPayload::NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const {
-    if (!button.Visible() || (layerMask & static_cast<uint32_t>(button.MouseMask())) == 0) return false;
-    if (button.ButtonOffsetX() == 0 && button.ButtonOffsetY() == 0) return false;
-    x = SatInt32(int64_t{button.Left(0)} + button.ButtonOffsetX());
-    y = SatInt32(int64_t{button.Top(0)} + button.ButtonOffsetY());
-    return true;
-}
-
-bool ButtonCommand(ICommandContext& c, TButtonLib& b, std::array<std::string, 16>* filters,
-                   TZelObjectManager* objects) {
-    if (MessageCommand(c, b, filters, objects)) return true;
+bool ButtonCommand(ICommandContext& c, TButtonLib& b, TZelObjectManager* objects) {
+    if (MessageCommand(c, b, objects)) return true;
     auto answer = [&](bool v) {
         c.ClearResults();
         c.SetResultInt(v ? 1 : 0);
@@ -62,8 +53,59 @@ void RegisterButtonKinds(TZelObjectManager& objects, IGameFiles* files, TAnimati
         objects.Handlers().Register(kind, [&objects](ICommandContext& c, std::string_view name) {
             TZelObjectDataCustom* o = objects.Find(name);
             auto* p = o ? dynamic_cast<TButtonObjectPayload*>(o->Payload()) : nullptr;
-            return p && ButtonCommand(c, p->button, &p->filters, &objects);
+            return p && ButtonCommand(c, p->button, &objects);
         });
+    }
+}
+
+namespace {
+
+// The button of a system button object that has an action word; null for
+// anything else.
+TButtonLib* SystemButton(TZelObjectDataCustom* o) {
+    if (!o || o->TypeNo != kKindSysButton) return nullptr;
+    auto* p = dynamic_cast<TButtonObjectPayload*>(o->Payload());
+    return p && !p->button.userStrings[0].empty() ? &p->button : nullptr;
+}
+
+TButtonHit SystemButtonHit(const TZelObjectDataCustom& o, const TButtonLib& b) {
+    TButtonHit hit;
+    hit.name = o.ObjectName;
+    hit.numbers = b.userInts;
+    hit.texts = b.userStrings;
+    hit.action = b.userStrings[0];
+    hit.argument = b.userStrings[1];
+    hit.checked = b.Checked();
+    return hit;
+}
+
+}  // namespace
+
+bool TObjectButtons::HitSystemButton(uint32_t layerMask, int32_t x, int32_t y, TButtonHit& hit) {
+    TZelObjectDataCustom* o = objects_.HitTestAll(layerMask, x, y, DrawClassBit(8));
+    TButtonLib* b = SystemButton(o);
+    if (!b) return false;
+    // One short update, so the press shows before the action runs.
+    objects_.UpdateAll(layerMask, 10, DrawClassBit(8));
+    hit = SystemButtonHit(*o, *b);
+    return true;
+}
+
+void TObjectButtons::SetSystemButtonChecked(const std::string& name, bool checked) {
+    if (TButtonLib* b = SystemButton(objects_.Find(name))) b->SetChecked(checked);
+}
+
+void TObjectButtons::RefreshSystemButtons(const std::function<TLook(const TButtonHit&)>& look) {
+    for (size_t i = 0; i < objects_.Slots(); ++i) {
+        TZelObjectDataCustom* o = objects_.At(i);
+        TButtonLib* b = SystemButton(o);
+        if (!b) continue;
+        const TLook l = look(SystemButtonHit(*o, *b));
+        // Only a change: a disabled button that shows its "*Disable" label
+        // would hide on a second Disable.
+        if (l.enabled && !b->Enabled()) b->Enable();
+        else if (!l.enabled && b->Enabled()) b->Disable();
+        b->SetChecked(l.checked);
     }
 }
 

@@ -24,6 +24,22 @@ class ICommandContext;
 class IGameFiles;
 class TZelObjectManager;
 
+// Keyboard and pad navigation to an image object, a message window or a
+// button: a target while it is visible, its mouse mask shares a bit with
+// layerMask and its navigation offset ("sp") is not (0,0); the point is its
+// anchored position plus that offset.
+bool ImageNavigationPoint(const TImageLib& image, uint32_t layerMask, int32_t& x, int32_t& y);
+
+// What an image object (or a window or button) keeps over a display reset:
+// RememberImage records its files, its enabled state and its label;
+// RestoreImage loads the files again (files it still holds are kept), shows
+// or hides it and restarts the label. A disabled object that stayed in view
+// (its "*Disable" label) is disabled again rather than hidden.
+struct TRememberedImage {
+    bool visible = false, enabled = false;
+};
+void RememberImage(TImageLib& image, TRememberedImage& kept);
+void RestoreImage(TImageLib& image, const TRememberedImage& kept);
 
 // An image object as the payload of an object of an image kind.
 class TImageObjectPayload : public IObjectPayload {
@@ -44,19 +60,21 @@ public:
     }
     void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override { image.SetMouse(layerMask, x, y); }
     int32_t Layer() const override { return image.Layer(); }
-    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override;
+    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override {
+        return ImageNavigationPoint(image, layerMask, x, y);
+    }
+    void RememberResources() override { RememberImage(image, kept_); }
+    void RestoreResources() override { RestoreImage(image, kept_); }
 
     TImageLib image;
-    // Filter texts 0..15 for the animation's pictures, kept until the
-    // filters exist; each at most kMaxFilterText bytes.
-    static constexpr size_t kMaxFilterText = 255;
-    std::array<std::string, 16> filters;
+
+private:
+    TRememberedImage kept_;
 };
 
 // The image words; true when the word is one of them. The message window and
 // button families try these first.
-bool ImageCommand(ICommandContext& c, TImageLib& image, std::array<std::string, 16>* filters,
-                  TZelObjectManager* objects);
+bool ImageCommand(ICommandContext& c, TImageLib& image, TZelObjectManager* objects);
 
 // Makes the payloads of the image kinds and registers their words with the
 // manager's handlers.

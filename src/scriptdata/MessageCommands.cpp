@@ -53,9 +53,8 @@ std::string TMessageObjectPayload::DescribeState() const {
            std::to_string(window.PenY()) + (window.Visible() ? " shown" : " hidden");
 }
 
-bool MessageCommand(ICommandContext& c, TMessageLib& w, std::array<std::string, 16>* filters,
-                    TZelObjectManager* objects) {
-    if (ImageCommand(c, w, filters, objects)) return true;
+bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objects) {
+    if (ImageCommand(c, w, objects)) return true;
     auto n = [&](size_t i) { return c.IntArg(i); };
     auto query = [&](std::initializer_list<int32_t> ints) {
         c.ClearResults();
@@ -131,7 +130,7 @@ void RegisterMessageKinds(TZelObjectManager& objects, IGameFiles* files, TAnimat
     objects.Handlers().Register(kKindMessage, [&objects](ICommandContext& c, std::string_view name) {
         TZelObjectDataCustom* o = objects.Find(name);
         auto* p = o ? dynamic_cast<TMessageObjectPayload*>(o->Payload()) : nullptr;
-        return p && MessageCommand(c, p->window, &p->filters, &objects);
+        return p && MessageCommand(c, p->window, &objects);
     });
     // Buttons are message windows that take clicks.
     RegisterButtonKinds(objects, files, resources, sound, services);

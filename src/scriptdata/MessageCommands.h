@@ -17,6 +17,7 @@
 #include <string>
 
 #include "anim/MessageLib.h"
+#include "scriptdata/ImageCommands.h"
 #include "scriptdata/uZelObjectData.h"
 
 namespace zel {
@@ -29,7 +30,11 @@ class TMessageObjectPayload : public IObjectPayload {
 public:
     TMessageObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound,
                           const TMessageServices* services)
-        : window(files, resources, sound, services) {}
+        : window(files, resources, sound, services) {
+        // A script's window types at the player's message speed unless the
+        // text sets one ("[spd,n]").
+        window.SetUseConfiguredSpeed(true);
+    }
 
     void Reset() override { window.Reset(); }
     std::string DescribeState() const override;
@@ -50,15 +55,21 @@ public:
         return false;
     }
     int32_t Layer() const override { return window.Layer(); }
+    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override {
+        return ImageNavigationPoint(window, layerMask, x, y);
+    }
     int MessageState() const override { return window.State(); }
+    void RememberResources() override { RememberImage(window, kept_); }
+    void RestoreResources() override { RestoreImage(window, kept_); }
 
     TMessageLib window;
-    std::array<std::string, 16> filters;
+
+private:
+    TRememberedImage kept_;
 };
 
 // The message words; true when the word is one of them (or an image word).
-bool MessageCommand(ICommandContext& c, TMessageLib& window, std::array<std::string, 16>* filters,
-                    TZelObjectManager* objects);
+bool MessageCommand(ICommandContext& c, TMessageLib& window, TZelObjectManager* objects);
 
 // Makes the payloads of the message kind and registers its words, and those
 // of the button kinds (scriptdata/ButtonCommands.h). services

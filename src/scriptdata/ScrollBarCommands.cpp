@@ -12,6 +12,10 @@ std::string TScrollBarObjectPayload::DescribeState() const {
            std::to_string(bar.Maximum()) + (bar.Visible() ? " shown" : " hidden");
 }
 
+void TScrollBarObjectPayload::PointerMove(uint32_t layerMask, int32_t x, int32_t y) {
+    bar.SetMouse(layerMask, objects_ ? objects_->PointerModifiers() : 0, x, y);
+}
+
 bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManager* objects) {
     auto n = [&](size_t i) { return c.IntArg(i); };
     auto query = [&](std::initializer_list<int32_t> ints) {
@@ -43,11 +47,11 @@ bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManage
         case Cmd("out"): bar.SetMasks(knob.MouseMask(), c.FieldEmpty(1) ? 255 : n(1)); return true;
         // The channel checks of the image words; both parts take the channel.
         case Cmd("dc"):
-            ImageCommand(c, knob, nullptr, objects);
+            ImageCommand(c, knob, objects);
             bar.SetEffectChannel(knob.EffectChannel());
             return true;
         case Cmd("sc"):
-            ImageCommand(c, knob, nullptr, objects);
+            ImageCommand(c, knob, objects);
             bar.SetStreamChannel(knob.StreamChannel());
             return true;
         // The user values are kept with the knob (and saved with it).
@@ -58,7 +62,7 @@ bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManage
         case Cmd("?in"):
         case Cmd("?out"):
         case Cmd("?dc"):
-        case Cmd("?sc"): return ImageCommand(c, knob, nullptr, objects);
+        case Cmd("?sc"): return ImageCommand(c, knob, objects);
         case Cmd("?e"): query({bar.Visible() ? 1 : 0}); return true;
         case Cmd("?l"):
             c.ClearResults();
@@ -80,8 +84,8 @@ bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManage
 
 void RegisterScrollBarKind(TZelObjectManager& objects, IGameFiles* files, TAnimationResources& resources,
                            IAnimationSound* sound) {
-    objects.SetPayloadFactory(kKindScrollBar, [files, &resources, sound](uint8_t, std::string_view) {
-        return std::make_unique<TScrollBarObjectPayload>(files, resources, sound);
+    objects.SetPayloadFactory(kKindScrollBar, [files, &resources, sound, &objects](uint8_t, std::string_view) {
+        return std::make_unique<TScrollBarObjectPayload>(files, resources, sound, &objects);
     });
     objects.Handlers().Register(kKindScrollBar, [&objects](ICommandContext& c, std::string_view name) {
         TZelObjectDataCustom* o = objects.Find(name);

@@ -19,8 +19,11 @@ class TZelObjectManager;
 
 class TScrollBarObjectPayload : public IObjectPayload {
 public:
-    TScrollBarObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound)
-        : bar(files, resources, sound) {}
+    // objects: whose pointer passes reach the bar (their modifier flags
+    // tell a drag); may be null.
+    TScrollBarObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound,
+                            const TZelObjectManager* objects = nullptr)
+        : bar(files, resources, sound), objects_(objects) {}
 
     void Reset() override { bar.Reset(); }
     std::string DescribeState() const override;
@@ -33,13 +36,17 @@ public:
     void Draw(TARGB8888CellDraw& cells, uint32_t layerMask, int32_t shiftX, int32_t shiftY) override {
         bar.Draw(cells, layerMask, shiftX, shiftY);
     }
-    void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override { bar.SetMouse(layerMask, 0, x, y); }
+    // With the left button held the knob follows the pointer.
+    void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override;
     void PointerButton(uint32_t layerMask, int32_t x, int32_t y) override { bar.ClickAt(layerMask, x, y); }
     void RememberResources() override { bar.RecordDeferred(); }
     void RestoreResources() override { bar.ApplyDeferred(); }
     int32_t Layer() const override { return bar.Layer(); }
 
     TImageScrollBar bar;
+
+private:
+    const TZelObjectManager* objects_;
 };
 
 // The scroll bar words; true when the word is one of them.

@@ -146,7 +146,7 @@ void RegisterSystemCommands(TObjectCommandRegistry& registry, ISystemKeyTable* k
         registry.Register(kind, [kind](ICommandContext& c, std::string_view) {
             ISystemObjectHost* h = c.SystemHost();
             TImageLib* layer = h ? h->SystemLayer(kind == kKindScreenCursor) : nullptr;
-            return layer && ImageCommand(c, *layer, nullptr, nullptr);
+            return layer && ImageCommand(c, *layer, h->ObjectManager());
         });
     }
 }

@@ -17,6 +17,7 @@ namespace zel {
 
 class TImageLib;
 class TObjectCommandRegistry;
+class TZelObjectManager;
 
 // What the sys words change: the switches of the script the command acts on
 // (the interpreter implements it; ICommandContext::SystemHost finds it).
@@ -41,6 +42,8 @@ public:
     // The wait-cursor layer (notice false) or the notice layer; null when the
     // script has none.
     virtual TImageLib* SystemLayer(bool notice) = 0;
+    // The script's objects (the list objects "mem" writes into); may be null.
+    virtual TZelObjectManager* ObjectManager() { return nullptr; }
 };
 
 // The run's system-key table as the skey words drive it.

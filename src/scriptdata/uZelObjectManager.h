@@ -114,6 +114,10 @@ public:
         DrawAll(cells, layerMask, kFrameClasses, fixedPass);
     }
     void PointerMoveAll(uint32_t layerMask, int32_t x, int32_t y, uint32_t classes);
+    // The input's modifier flags for the pointer passes (8: the left button
+    // is held, so a scroll bar's knob follows the pointer).
+    void SetPointerModifiers(uint32_t flags) { pointerModifiers_ = flags; }
+    uint32_t PointerModifiers() const { return pointerModifiers_; }
     void PointerButtonAll(uint32_t layerMask, int32_t x, int32_t y, uint32_t classes);
     // Every selected object is asked; the last in list order that answered
     // true is the result (null when none did).
@@ -169,6 +173,7 @@ private:
     void ResetWeights();
 
     int32_t scrollX_ = 0, scrollY_ = 0;
+    uint32_t pointerModifiers_ = 0;
     std::array<TCacheEntry, 16> cache_;
     size_t cacheNext_ = 0;
     int32_t along_ = kDefaultAlong, across_ = kDefaultAcross;

@@ -17,6 +17,7 @@ class IDialogHost;
 class IDisplayDevice;
 class TScriptScreen;
 class TEngineSound;
+class TEngineAnimationSound;
 class TZelSystemKey;
 class TFontTable;
 struct TMessageServices;
@@ -39,8 +40,9 @@ public:
     ~TEngineScript() override;
 
     TZelScript& Script() { return *script_; }
-    // Plays through the engine's sound: the snd and dsnd words, and the
-    // waits on sound channels.
+    // Plays through the engine's sound: the snd and dsnd words and their
+    // swaps, the waits on sound channels, the voices of message windows and
+    // the sounds of animations.
     void AttachSound(TEngineSound& sound);
     // The run's system keys go into this script's saves and come back with them.
     void AttachSystemKeys(TZelSystemKey& keys);
@@ -57,6 +59,8 @@ public:
     void Draw(bool interlaced, bool overlays, int32_t zLimit) override;
     void ShowFrame(bool force, bool interlaced) override;
     void ShowCells(bool force, bool interlaced) override;
+    void RememberResources() override;
+    void RestoreResources() override;
     void InvalidateCells() override;
     void RefreshCells() override;
     void ToggleFrameParity() override;
@@ -81,6 +85,10 @@ private:
     // The picture and sound caches of the animations, shared by the game
     // script and its system script; they outlive every object.
     std::shared_ptr<TAnimationResources> resources_;
+    // What the animations of both scripts play their sounds through; it
+    // outlives every object and is silent until AttachSound.
+    std::shared_ptr<TEngineAnimationSound> animationSound_;
+    TEngineSound* sound_ = nullptr;
     // What the message windows use of the engine; it outlives every object.
     std::shared_ptr<TMessageServices> messageServices_;
     // The message log outlives both scripts and their windows; the read-label log

@@ -27,6 +27,8 @@ bool TScriptInputEvents::Disabled() const { return keys_.Disabled(); }
 
 void TScriptInputEvents::MovePointer(int32_t x, int32_t y) { input_.MovePointer(x, y); }
 
+uint32_t TScriptInputEvents::PointerModifiers() const { return input_.Modifiers(); }
+
 void TScriptInputEvents::ServiceInput(TZelScript& script, bool processInput) {
     TPlayerInput in;
     if (const TSystemKeyData* fired = keys_.Fired()) {

@@ -34,6 +34,7 @@ public:
     void Reset() override;
     void SetCursor(bool visible, int32_t hideDelayMs) override;
     void MovePointer(int32_t x, int32_t y) override;
+    uint32_t PointerModifiers() const override;
 
     // ISystemKeyTable: the skey words on the run's key table.
     void Bind(uint32_t code, std::string action, std::string number, std::string label) override;

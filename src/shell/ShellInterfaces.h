@@ -47,6 +47,10 @@ public:
     virtual void ShowFrame(bool force, bool interlaced) = 0;
     // Shows the cell-draw buffer directly (the built-in screens draw into it).
     virtual void ShowCells(bool force, bool interlaced) = 0;
+    // Around a reset of the display: every object remembers its files,
+    // visibility and motion, and gets them back afterwards.
+    virtual void RememberResources() {}
+    virtual void RestoreResources() {}
     virtual void InvalidateCells() = 0;
     virtual void RefreshCells() = 0;
     // Flips the row parity that interlaced drawing touches (once a frame).
@@ -86,6 +90,9 @@ public:
     virtual void PauseAll() = 0;
     virtual void ResumeAll() = 0;
     virtual void StopAll() = 0;
+    // Takes the player's sound settings (volumes, mutes) from the active
+    // settings; start-up and every apply of the settings call it.
+    virtual void ApplySettings() {}
 };
 
 class IInputDevice {

@@ -14,6 +14,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
+#include "E2eSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -96,6 +97,16 @@ protected:
 
     fs::path work_;
 };
+
+// The dump escapes backslash characters only: the 0x5C trail bytes of 表
+// (95 5C) and ソ (83 5C) stay as they are, a real backslash is doubled.
+TEST(VariableDump, EscapesBackslashCharactersNotTrailBytes) {
+    const auto work = zel::e2e::WorkFolder("dumpsjis");
+    const auto r = zel::e2e::RunGame("compute", work, {.frames = 3});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(zel::e2e::DumpValue(r.dump, "sjisdump"), std::string("\x95\x5C\x83\x5C\x5C\x5Cx"));
+    fs::remove_all(work);
+}
 
 TEST_F(ScriptGames, StartUpComputesValuesSeenInTheDump) {
     const GameRun r = Run("compute", 3);

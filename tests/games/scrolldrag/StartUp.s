@@ -1,0 +1,24 @@
+// A scroll bar follows a drag: a 200-pixel track (track.b, whose hit area
+// covers it) at (20, 110) with a
+// 20-pixel knob and the maximum 180, so that the value is the pointer's x
+// less 30. The script waits for buttons one frame at a time (pointer moves
+// reach the bar during a button wait) and records the value every frame.
+@@reset
+\go,@@top
+@@top
+\gvar,bar,sb
+\gvar,int,ticks,value[40]
+\scp,sys
+\lk,0
+\scp,sb
+\l,"knob.png","track.b",0
+\p,20,110,5
+\mv,180
+\e
+@@loop
+\cal,ticks=ticks+1
+\scp,sb
+\?v
+\cal,value[ticks]=ResultInt[0]
+\btn,100
+\jmp,@@loop

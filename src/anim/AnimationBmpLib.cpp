@@ -241,7 +241,7 @@ void TAnimationBmp::RunActions() {
                 return;
             case 8: PlaySound(a1, a2 ? a2 : 255, key.args[2] != 0); break;
             case 11:
-                if (sound_) sound_->StopEffect();
+                if (sound_) sound_->StopEffect(effectChannel_);
                 break;
             case 12:
                 everyLayer([&](size_t j) { clocks_[j].time = a1 * 1000.0 + into, clocks_[j].wait = 0; });
@@ -259,10 +259,13 @@ void TAnimationBmp::RunActions() {
 
 void TAnimationBmp::PlaySound(int index, int volume, bool loop) {
     if (!sound_ || index >= static_cast<int>(sounds_.size()) || !sounds_[index].pcm) return;
-    sound_->PlayEffect(name_ + sounds_[index].name, sounds_[index].pcm.Get()->pcm, volume_ * volume / 255, loop);
+    sound_->PlayEffect(effectChannel_, name_ + sounds_[index].name, sounds_[index].pcm.Get()->pcm,
+                       volume_ * volume / 255, loop);
 }
 
-int32_t TAnimationBmp::VoiceLevel() const { return sound_ ? std::clamp(sound_->VoiceLevel(), 0, 255) : 0; }
+int32_t TAnimationBmp::VoiceLevel() const {
+    return sound_ ? std::clamp(sound_->VoiceLevel(streamChannel_), 0, 255) : 0;
+}
 
 bool TAnimationBmp::Finished() const {
     if (motion_ < 0 || motion_ >= MotionCount()) return true;

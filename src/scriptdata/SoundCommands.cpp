@@ -1,24 +1,15 @@
 #include "scriptdata/SoundCommands.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "base/Errors.h"
+#include "base/IntMath.h"
 #include "base/Sjis.h"
 #include "scriptdata/ObjectCommands.h"
+#include "scriptdata/uZelObjectData.h"
 #include "sound/Sound.h"
 
 namespace zel {
-
-int32_t SoundChannelOf(std::string_view name) {
-    const size_t comma = name.find(',');
-    if (comma == std::string_view::npos) return -1;
-    std::string_view n = TrimBlanks(name.substr(comma + 1));
-    int32_t v = -1;
-    const auto r = std::from_chars(n.data(), n.data() + n.size(), v);
-    return r.ec == std::errc() && r.ptr == n.data() + n.size() ? v : -1;
-}
 
 namespace {
 
@@ -100,13 +91,14 @@ bool StreamCommand(ICommandContext& c, TSSound& st, int32_t i) {
             c.SetResultStr("");
             return true;
         case Cmd("?t"): Query(c, st.Group(i)); return true;
-        case Cmd("?nv"): Query(c, static_cast<int32_t>(std::lround(st.Level(i, arg(1)) * 256))); return true;
+        case Cmd("?nv"): Query(c, RoundHalfEven(st.Level(i, arg(1)) * 256)); return true;
         case Cmd("?nt"): Query(c, st.AudibleMs(i)); return true;
         case Cmd("?sk"): Query(c, st.DecoderMs(i)); return true;
-        case Cmd("tt"):
+        // Only the "?" words clear the results first.
         case Cmd("?tt"):
             c.ClearResults();
             [[fallthrough]];
+        case Cmd("tt"):
         case Cmd("gt"):
             c.SetResultInt(st.TotalMs(i));
             c.SetResultStr("");
@@ -138,8 +130,8 @@ bool EffectCommand(ICommandContext& c, TDSound& se, int32_t i) {
             return true;
         case Cmd("gp"): StateResult(c, se.State(i)); return true;
         case Cmd("?p"): Query(c, PlayingCode(se.State(i))); return true;
-        case Cmd("?v"):
-        case Cmd("gv"): Query(c, se.Volume(i)); return true;
+        case Cmd("?v"): Query(c, se.Volume(i)); return true;
+        case Cmd("gv"): c.SetResultInt(se.Volume(i)); return true;
         default: return false;
     }
 }
@@ -148,10 +140,10 @@ bool EffectCommand(ICommandContext& c, TDSound& se, int32_t i) {
 
 void RegisterSoundCommands(TObjectCommandRegistry& registry, TSound& sound) {
     registry.Register(kKindSound, [&sound](ICommandContext& c, std::string_view name) {
-        return StreamCommand(c, sound.Streams(), SoundChannelOf(name));
+        return StreamCommand(c, sound.Streams(), ObjectChannelOf(name));
     });
     registry.Register(kKindDirectSound, [&sound](ICommandContext& c, std::string_view name) {
-        return EffectCommand(c, sound.Effects(), SoundChannelOf(name));
+        return EffectCommand(c, sound.Effects(), ObjectChannelOf(name));
     });
 }
 

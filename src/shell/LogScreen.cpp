@@ -137,22 +137,9 @@ private:
         backdrop_.Touch();
     }
 
+    // Through the engine's one voice player, as the message windows speak.
     void Play(const TLogVoice& v) {
-        if (!sound_) return;
-        constexpr int32_t kVoiceGroup = 1;
-        TSSound& streams = sound_->Sound().Streams();
-        const int c = TLogVoice::kChannel;
-        streams.Clear(c);
-        streams.SetVolume(c, v.volume, 0);
-        try {
-            if (!streams.Load(c, v.file, 0, true, kVoiceGroup)) return;
-        } catch (const EZelError&) {
-            return;
-        }
-        if (v.seek > 0) streams.Seek(c, v.seek);
-        if (v.threshold > 0) streams.SkipSilence(c, v.threshold);
-        streams.SetVoiceAgc(c, v.gain);
-        streams.Play(c, false);
+        if (sound_) sound_->Voice().Replay(TLogVoice::kChannel, v.file, v.volume, v.seek, v.threshold, v.gain);
     }
 
     IGameFiles& files_;

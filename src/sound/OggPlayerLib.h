@@ -107,6 +107,7 @@ public:
     int32_t Volume(int i) const;        // stored; 255 outside the set
     int32_t TargetVolume(int i) const;  // target x 255; 255 outside the set
     int32_t Group(int i) const;
+    int32_t Owner(int i) const;  // the owner tag the channel was loaded with
     double Level(int i, int mode);
     int32_t DecoderMs(int i);
     int32_t AudibleMs(int i);

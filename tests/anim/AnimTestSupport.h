@@ -86,19 +86,25 @@ inline std::vector<TDrawCell> RenderedCells(TARGB8888CellDraw& d) {
 class TRecordingSound : public IAnimationSound {
 public:
     struct TPlay {
+        int32_t channel;
         std::string name;
         size_t bytes;
         int32_t volume;
         bool loop;
     };
     std::vector<TPlay> plays;
-    int stops = 0;
+    std::vector<int32_t> stops;       // the channels stopped
+    std::vector<int32_t> levelAsked;  // the stream channels whose level was read
     int32_t level = 0;
-    void PlayEffect(const std::string& name, const std::vector<uint8_t>& pcm, int32_t volume, bool loop) override {
-        plays.push_back({name, pcm.size(), volume, loop});
+    void PlayEffect(int32_t channel, const std::string& name, const std::vector<uint8_t>& pcm, int32_t volume,
+                    bool loop) override {
+        plays.push_back({channel, name, pcm.size(), volume, loop});
     }
-    void StopEffect() override { ++stops; }
-    int32_t VoiceLevel() override { return level; }
+    void StopEffect(int32_t channel) override { stops.push_back(channel); }
+    int32_t VoiceLevel(int32_t channel) override {
+        levelAsked.push_back(channel);
+        return level;
+    }
 };
 
 }  // namespace zeltest

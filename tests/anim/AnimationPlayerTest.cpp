@@ -2,6 +2,7 @@
 // areas, cells, sounds and the shared picture cache.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "AnimTestSupport.h"
@@ -291,14 +292,18 @@ TEST(AnimPlayer, SoundsVoiceLoopsAndMotionSwitches) {
     TABMPMotion second = f.motions[0];
     second.name = "Second";
     second.layers[0] = LayerAt({0, 5000});
+    second.layers[0].keys[0].action = 11;  // stops the sound once entered
     f.motions.push_back(second);
     Player p;
     ASSERT_TRUE(Load(p.anim, f, "folder\\Walk.b"));
     EXPECT_EQ(p.anim.Name(), "folder\\Walk");
     EXPECT_EQ(p.anim.FindMotion("second"), 1);
     p.anim.SetVolume(200);
+    p.anim.SetEffectChannel(5);
+    p.anim.SetStreamChannel(9);
     p.anim.Advance(100);
     ASSERT_EQ(p.sound.plays.size(), 1u);
+    EXPECT_EQ(p.sound.plays[0].channel, 5);
     EXPECT_EQ(p.sound.plays[0].name, "folder\\Walkping");
     EXPECT_EQ(p.sound.plays[0].bytes, 8u);
     EXPECT_EQ(p.sound.plays[0].volume, 200 * 128 / 255);
@@ -311,6 +316,11 @@ TEST(AnimPlayer, SoundsVoiceLoopsAndMotionSwitches) {
     p.anim.Advance(150);  // silent: on to key 3, which switches motion keeping the time past it
     EXPECT_EQ(p.anim.CurrentMotion(), 1);
     EXPECT_LT(p.anim.LayerTime(0), 100);
+    p.anim.Advance(50);
+    EXPECT_EQ(p.sound.stops, std::vector<int32_t>{5});
+    // The lip-sync loop read the level of the animation's own stream channel.
+    ASSERT_FALSE(p.sound.levelAsked.empty());
+    EXPECT_EQ(std::count(p.sound.levelAsked.begin(), p.sound.levelAsked.end(), 9), std::ssize(p.sound.levelAsked));
 }
 
 TEST(AnimPlayer, SetMotionStartsAtActionTwoKeys) {

@@ -37,11 +37,18 @@ struct SoundWords : testing::Test {
     }
 };
 
-TEST(SoundChannelOf, Names) {
-    EXPECT_EQ(SoundChannelOf("snd,3"), 3);
-    EXPECT_EQ(SoundChannelOf("dsnd, 14"), 14);
-    EXPECT_EQ(SoundChannelOf("snd"), -1);
-    EXPECT_EQ(SoundChannelOf("snd,x"), -1);
+// The channel is the number after the comma of the object's name, 0 when
+// the name has none (the rule swaps use too).
+TEST_F(SoundWords, ObjectNamesGiveTheChannel) {
+    Run(kKindSound, "0_snd", {"l", "\"bgm.ogg\""});
+    Run(kKindSound, "0_snd, 3", {"l", "\"bgm.ogg\""});
+    EXPECT_TRUE(c.errors.empty());
+    for (std::string_view name : {"0_snd,0", "0_snd,3"}) {
+        Run(kKindSound, name, {"?l"});
+        EXPECT_EQ(c.strs[0], "bgm.ogg") << name;
+    }
+    Run(kKindSound, "0_snd,1", {"?l"});
+    EXPECT_EQ(c.strs[0], "");
 }
 
 TEST_F(SoundWords, StreamWords) {
@@ -60,16 +67,34 @@ TEST_F(SoundWords, StreamWords) {
     Run(kKindSound, "snd,2", {"v", "100", "0"});
     Run(kKindSound, "snd,2", {"gv"});
     EXPECT_EQ(c.ints[0], 100);
+    // Only the "?" words clear the results before they answer.
+    c.ints[1] = -7;
     Run(kKindSound, "snd,2", {"tt"});
     EXPECT_NEAR(c.ints[0], 1000, 2);
+    EXPECT_EQ(c.ints[1], -7);
+    Run(kKindSound, "snd,2", {"?tt"});
+    EXPECT_NEAR(c.ints[0], 1000, 2);
+    EXPECT_EQ(c.ints[1], 0);
     Run(kKindSound, "snd,2", {"agc", "128"});
     Run(kKindSound, "snd,2", {"?agc"});
     EXPECT_EQ(c.ints, (std::vector<int32_t>{128, 255, 50, 7}));
     Run(kKindSound, "snd,2", {"agc", "0", "1", "1", "1"});
     Run(kKindSound, "snd,2", {"?agc"});
     EXPECT_EQ(c.ints, (std::vector<int32_t>{0, 0, 0, 0}));
-    // Ten equalizer fields: the words read past the padded nine safely.
+    // Ten equalizer fields apply neither curve (the seventh and the tenth
+    // are given), reading past the padded nine safely; five fields apply the
+    // four-point curve and then the eight-point one, whose missing points
+    // are 0; nine fields the eight-point curve alone.
+    const auto& bands = [&] { return sound->Streams().Track(2)->Shaping().bands; };
     Run(kKindSound, "snd,2", {"eq", "255", "0", "0", "255", "0", "0", "0", "0", "0", "0"});
+    EXPECT_EQ(bands()[0], 1.0f);
+    EXPECT_EQ(bands()[255], 1.0f);
+    Run(kKindSound, "snd,2", {"eq", "255", "0", "0", "255", "0"});
+    EXPECT_FLOAT_EQ(bands()[0], 1.0f);
+    EXPECT_FLOAT_EQ(bands()[255], 0.0f);
+    Run(kKindSound, "snd,2", {"eq", "0", "0", "0", "0", "0", "0", "0", "510", "0"});
+    EXPECT_FLOAT_EQ(bands()[0], 0.0f);
+    EXPECT_FLOAT_EQ(bands()[255], 2.0f);
     // "sw" clamps both channels to the set: 99 is the last channel.
     Run(kKindSound, "snd,0", {"sw", "2", "99"});
     Run(kKindSound, "snd,15", {"?l"});
@@ -95,12 +120,16 @@ TEST_F(SoundWords, EffectWordsAndChannelsOutsideTheSet) {
     EXPECT_EQ(c.strs[0], "LoopPlay");
     Run(kKindDirectSound, "dsnd,4", {"?v"});
     EXPECT_EQ(c.ints[0], 90);
+    c.ints[1] = -7;
+    Run(kKindDirectSound, "dsnd,4", {"gv"});
+    EXPECT_EQ(c.ints[0], 90);
+    EXPECT_EQ(c.ints[1], -7) << "gv clears nothing";
     // "?l" and "?p" answer as on a stream channel.
     Run(kKindDirectSound, "dsnd,4", {"?p"});
     EXPECT_EQ(c.ints[0], 2);
     Run(kKindDirectSound, "dsnd,4", {"?l"});
     EXPECT_EQ(c.strs[0], "se.wav");
-    for (std::string_view name : {"dsnd,15", "dsnd"}) {
+    for (std::string_view name : {"dsnd,15", "dsnd,x", "dsnd,-1"}) {
         Run(kKindDirectSound, name, {"p", "1"});
         Run(kKindDirectSound, name, {"?v"});
         EXPECT_EQ(c.ints[0], 255);

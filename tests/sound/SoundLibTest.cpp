@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "SoundFixtures.h"
+#include "base/Errors.h"
+#include "base/Sjis.h"
 #include "platform/Clock.h"
 #include "sound/SoundDevice.h"
 #include "sound/uSoundLib.h"
@@ -73,9 +75,16 @@ TEST_F(SeFixture, LoadKeepsTheSameFileUnlessForcedOrPseudo) {
     ASSERT_TRUE(se->Load(1, "$$$voice.wav", 0, false, 2));
     ASSERT_TRUE(se->Load(1, "$$$voice.wav", 0, false, 2));
     EXPECT_EQ(files.opens, 4);
-    // Missing and undecodable files.
+    // A missing file is no error of the channel's; one that does not decode
+    // raises the decoder's message. Either leaves the channel empty.
     EXPECT_FALSE(se->Load(2, "se\\none.ogg", 0, false, 2));
-    EXPECT_FALSE(se->Load(2, "se\\broken.ogg", 0, false, 2));
+    ASSERT_TRUE(se->Load(2, "se\\click.ogg", 0, false, 2));
+    try {
+        se->Load(2, "se\\broken.ogg", 0, false, 2);
+        ADD_FAILURE() << "an undecodable effect loaded";
+    } catch (const EZelError& e) {
+        EXPECT_EQ(std::string(e.what()), Sj("ファイルの読み込みに失敗"));
+    }
     EXPECT_EQ(se->State(2), psNONE);
     EXPECT_EQ(se->FileName(2), "");
 }

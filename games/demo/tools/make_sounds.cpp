@@ -13,8 +13,15 @@
 // Voices: games/demo/tools/make_voices.sh speaks the voiced lines with
 // espeak-ng into WAV files and turns each into Ogg with
 //   /tmp/make_sounds --voice IN.wav OUT.ogg
+//
+// Further sounds, one file each:
+//   /tmp/make_sounds --chime games/demo/sound/chime.ogg   (the star's chime, anim/sparkle.txt)
+//   /tmp/make_sounds --tone HZ LEVEL SECONDS OUT.ogg       (a steady sine of peak LEVEL (0..1)
+//                                                           with 10 ms edges; the end-to-end
+//                                                           tests measure their volumes with it)
 #include <vorbis/vorbisenc.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -135,6 +142,31 @@ double Midi(int n) { return 440.0 * std::pow(2.0, (n - 69) / 12.0); }
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--chime") {
+        // Three bell partials, the upper ones dying first.
+        const int rate = 22050;
+        std::vector<float> chime(static_cast<size_t>(rate * 1.2), 0.0f);
+        Note(chime, rate, 0.0, 1.2, Midi(88), 0.22);
+        Note(chime, rate, 0.0, 0.8, Midi(88) * 2.76, 0.08);
+        Note(chime, rate, 0.12, 1.0, Midi(95), 0.16);
+        for (float& s : chime) s = std::tanh(s);
+        if (!WriteOgg(argv[2], chime, rate, nullptr)) return 1;
+        std::printf("wrote %s\n", argv[2]);
+        return 0;
+    }
+    if (argc == 6 && std::string(argv[1]) == "--tone") {
+        const int rate = 22050;
+        const double hz = std::atof(argv[2]), level = std::atof(argv[3]), seconds = std::atof(argv[4]);
+        std::vector<float> tone(static_cast<size_t>(rate * seconds), 0.0f);
+        for (size_t i = 0; i < tone.size(); ++i) {
+            const double t = static_cast<double>(i) / rate;
+            const double edge = std::min({1.0, t / 0.01, (seconds - t) / 0.01});
+            tone[i] = static_cast<float>(level * edge * std::sin(2 * M_PI * hz * t));
+        }
+        if (!WriteOgg(argv[5], tone, rate, nullptr)) return 1;
+        std::printf("wrote %s\n", argv[5]);
+        return 0;
+    }
     if (argc == 4 && std::string(argv[1]) == "--voice") {
         std::vector<float> voice;
         int rate = 0;

@@ -46,16 +46,13 @@ bool ButtonCommand(ICommandContext& c, TButtonLib& b, TZelObjectManager* objects
 
 void RegisterButtonKinds(TZelObjectManager& objects, IGameFiles* files, TAnimationResources& resources,
                          IAnimationSound* sound, const TMessageServices* services) {
-    for (uint8_t kind : {kKindButton, kKindSysButton}) {
-        objects.SetPayloadFactory(kind, [files, &resources, sound, services](uint8_t, std::string_view) {
-            return std::make_unique<TButtonObjectPayload>(files, resources, sound, services);
-        });
-        objects.Handlers().Register(kind, [&objects](ICommandContext& c, std::string_view name) {
-            TZelObjectDataCustom* o = objects.Find(name);
-            auto* p = o ? dynamic_cast<TButtonObjectPayload*>(o->Payload()) : nullptr;
-            return p && ButtonCommand(c, p->button, &objects);
-        });
-    }
+    for (uint8_t kind : {kKindButton, kKindSysButton})
+        RegisterPayloadKind<TButtonObjectPayload>(
+            objects, kind,
+            [files, &resources, sound, services] {
+                return std::make_unique<TButtonObjectPayload>(files, resources, sound, services);
+            },
+            [&objects](ICommandContext& c, TButtonObjectPayload& p) { return ButtonCommand(c, p.button, &objects); });
 }
 
 namespace {

@@ -33,38 +33,17 @@ namespace zel {
 class ICommandContext;
 class TZelObjectManager;
 
-class TButtonObjectPayload : public IObjectPayload {
+class TButtonObjectPayload : public TImagePayloadOf<TButtonLib> {
 public:
     TButtonObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound,
                          const TMessageServices* services)
-        : button(files, resources, sound, services) {}
+        : TImagePayloadOf(files, resources, sound, services) {}
 
-    void Reset() override { button.Reset(); }
     std::string DescribeState() const override;
-    bool SaveToStream(TMemoryStream& stream) const override {
-        button.SaveState(stream);
-        return true;
-    }
-    bool LoadFromStream(TMemoryStream& stream) override { return button.LoadState(stream); }
-    void Update(uint32_t layerMask, int32_t elapsedMs) override { button.Update(layerMask, elapsedMs); }
-    void Draw(TARGB8888CellDraw& cells, uint32_t layerMask, int32_t shiftX, int32_t shiftY) override {
-        button.Draw(cells, layerMask, shiftX, shiftY);
-    }
-    void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override { button.SetMouse(layerMask, x, y); }
     // A pointer click: true when it clicked the button.
     bool HitTest(uint32_t layerMask, int32_t x, int32_t y) override { return button.ClickAt(layerMask, x, y); }
-    int32_t Layer() const override { return button.Layer(); }
-    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override {
-        return ImageNavigationPoint(button, layerMask, x, y);
-    }
 
-    void RememberResources() override { RememberImage(button, kept_); }
-    void RestoreResources() override { RestoreImage(button, kept_); }
-
-    TButtonLib button;
-
-private:
-    TRememberedImage kept_;
+    TButtonLib& button = held_;
 };
 
 // The button words; true when the word is one of them (or a message or

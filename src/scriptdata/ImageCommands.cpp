@@ -55,19 +55,14 @@ void RestoreImage(TImageLib& image, const TRememberedImage& kept) {
 
 bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects) {
     auto n = [&](size_t i) { return c.IntArg(i); };
-    auto query = [&](std::initializer_list<int32_t> ints) {
-        c.ClearResults();
-        int32_t i = 0;
-        for (int32_t v : ints) c.SetResultInt(v, i++);
-    };
+    auto query = [&](std::initializer_list<int32_t> ints) { c.AnswerInts(ints); };
     TAnimationBmp& anim = img.Animation();
     switch (c.Code()) {
         case Cmd("l"): {
             std::string given[TImageLib::kFileCount], files[TImageLib::kFileCount];
             for (int i = 0; i < TImageLib::kFileCount; ++i) {
                 given[i] = c.StrArg(size_t(i) + 1);
-                const std::string resolved = given[i].empty() ? std::string() : c.ResolvePath(given[i], true);
-                files[i] = resolved.empty() ? given[i] : resolved;
+                files[i] = c.FoundFile(given[i]);
             }
             if (!img.Load(files[0], files[1], false, false, files[2], files[3], files[4]))
                 c.ReportError(Sj("\\l：画像にロードに失敗：") + given[0] + ":" + given[1]);
@@ -223,16 +218,10 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
 
 void RegisterImageKinds(TZelObjectManager& objects, IGameFiles* files, TAnimationResources& resources,
                         IAnimationSound* sound) {
-    for (uint8_t kind : {kKindImage, kKindSysImage}) {
-        objects.SetPayloadFactory(kind, [files, &resources, sound](uint8_t, std::string_view) {
-            return std::make_unique<TImageObjectPayload>(files, resources, sound);
-        });
-        objects.Handlers().Register(kind, [&objects](ICommandContext& c, std::string_view name) {
-            TZelObjectDataCustom* o = objects.Find(name);
-            auto* p = o ? dynamic_cast<TImageObjectPayload*>(o->Payload()) : nullptr;
-            return p && ImageCommand(c, p->image, &objects);
-        });
-    }
+    for (uint8_t kind : {kKindImage, kKindSysImage})
+        RegisterPayloadKind<TImageObjectPayload>(
+            objects, kind, [files, &resources, sound] { return std::make_unique<TImageObjectPayload>(files, resources, sound); },
+            [&objects](ICommandContext& c, TImageObjectPayload& p) { return ImageCommand(c, p.image, &objects); });
 }
 
 }  // namespace zel

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "anim/ImageLib.h"
+#include "scriptdata/HeldPayload.h"
 #include "scriptdata/uZelObjectData.h"
 
 namespace zel {
@@ -41,35 +42,34 @@ struct TRememberedImage {
 void RememberImage(TImageLib& image, TRememberedImage& kept);
 void RestoreImage(TImageLib& image, const TRememberedImage& kept);
 
-// An image object as the payload of an object of an image kind.
-class TImageObjectPayload : public IObjectPayload {
+// The payload of a kind that holds an image object or one built on it (a
+// message window, a button): the pointer, keyboard navigation and display
+// resets act on the image as on any image object.
+template <class T>
+class TImagePayloadOf : public THeldPayload<T> {
 public:
-    TImageObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound)
-        : image(files, resources, sound) {}
+    using THeldPayload<T>::THeldPayload;
 
-    void Reset() override { image.Reset(); }
-    std::string DescribeState() const override;
-    bool SaveToStream(TMemoryStream& stream) const override {
-        image.SaveState(stream);
-        return true;
-    }
-    bool LoadFromStream(TMemoryStream& stream) override { return image.LoadState(stream); }
-    void Update(uint32_t layerMask, int32_t elapsedMs) override { image.Update(layerMask, elapsedMs); }
-    void Draw(TARGB8888CellDraw& cells, uint32_t layerMask, int32_t shiftX, int32_t shiftY) override {
-        image.Draw(cells, layerMask, shiftX, shiftY);
-    }
-    void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override { image.SetMouse(layerMask, x, y); }
-    int32_t Layer() const override { return image.Layer(); }
+    void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override { this->held_.SetMouse(layerMask, x, y); }
     bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override {
-        return ImageNavigationPoint(image, layerMask, x, y);
+        return ImageNavigationPoint(this->held_, layerMask, x, y);
     }
-    void RememberResources() override { RememberImage(image, kept_); }
-    void RestoreResources() override { RestoreImage(image, kept_); }
-
-    TImageLib image;
+    void RememberResources() override { RememberImage(this->held_, kept_); }
+    void RestoreResources() override { RestoreImage(this->held_, kept_); }
 
 private:
     TRememberedImage kept_;
+};
+
+// An image object as the payload of an object of an image kind.
+class TImageObjectPayload : public TImagePayloadOf<TImageLib> {
+public:
+    TImageObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound)
+        : TImagePayloadOf(files, resources, sound) {}
+
+    std::string DescribeState() const override;
+
+    TImageLib& image = held_;
 };
 
 // The image words; true when the word is one of them. The message window and

@@ -56,11 +56,7 @@ std::string TMessageObjectPayload::DescribeState() const {
 bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objects) {
     if (ImageCommand(c, w, objects)) return true;
     auto n = [&](size_t i) { return c.IntArg(i); };
-    auto query = [&](std::initializer_list<int32_t> ints) {
-        c.ClearResults();
-        int32_t i = 0;
-        for (int32_t v : ints) c.SetResultInt(v, i++);
-    };
+    auto query = [&](std::initializer_list<int32_t> ints) { c.AnswerInts(ints); };
     switch (c.Code()) {
         case Cmd("t"): {
             const std::string text = TextArgument(c);
@@ -87,8 +83,7 @@ bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objec
         case Cmd("ac"): w.SetCharacterName(c.StrArg(1)); return true;
         case Cmd("wf"): {
             const std::string given = c.StrArg(1);
-            const std::string resolved = given.empty() ? std::string() : c.ResolvePath(given, true);
-            w.PlayVoice(resolved.empty() ? given : resolved, c.FieldEmpty(2) || n(2) == 1);
+            w.PlayVoice(c.FoundFile(given), c.FieldEmpty(2) || n(2) == 1);
             c.SkipTimeOnce();
             return true;
         }
@@ -124,14 +119,12 @@ bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objec
 
 void RegisterMessageKinds(TZelObjectManager& objects, IGameFiles* files, TAnimationResources& resources,
                           IAnimationSound* sound, const TMessageServices* services) {
-    objects.SetPayloadFactory(kKindMessage, [files, &resources, sound, services](uint8_t, std::string_view) {
-        return std::make_unique<TMessageObjectPayload>(files, resources, sound, services);
-    });
-    objects.Handlers().Register(kKindMessage, [&objects](ICommandContext& c, std::string_view name) {
-        TZelObjectDataCustom* o = objects.Find(name);
-        auto* p = o ? dynamic_cast<TMessageObjectPayload*>(o->Payload()) : nullptr;
-        return p && MessageCommand(c, p->window, &objects);
-    });
+    RegisterPayloadKind<TMessageObjectPayload>(
+        objects, kKindMessage,
+        [files, &resources, sound, services] {
+            return std::make_unique<TMessageObjectPayload>(files, resources, sound, services);
+        },
+        [&objects](ICommandContext& c, TMessageObjectPayload& p) { return MessageCommand(c, p.window, &objects); });
     // Buttons are message windows that take clicks.
     RegisterButtonKinds(objects, files, resources, sound, services);
 }

@@ -26,46 +26,26 @@ class ICommandContext;
 class TObjectCommandRegistry;
 class TZelObjectManager;
 
-class TMessageObjectPayload : public IObjectPayload {
+class TMessageObjectPayload : public TImagePayloadOf<TMessageLib> {
 public:
     TMessageObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound,
                           const TMessageServices* services)
-        : window(files, resources, sound, services) {
+        : TImagePayloadOf(files, resources, sound, services) {
         // A script's window types at the player's message speed unless the
         // text sets one ("[spd,n]").
         window.SetUseConfiguredSpeed(true);
     }
 
-    void Reset() override { window.Reset(); }
     std::string DescribeState() const override;
-    bool SaveToStream(TMemoryStream& stream) const override {
-        window.SaveState(stream);
-        return true;
-    }
-    bool LoadFromStream(TMemoryStream& stream) override { return window.LoadState(stream); }
-    void Update(uint32_t layerMask, int32_t elapsedMs) override { window.Update(layerMask, elapsedMs); }
-    void Draw(TARGB8888CellDraw& cells, uint32_t layerMask, int32_t shiftX, int32_t shiftY) override {
-        window.Draw(cells, layerMask, shiftX, shiftY);
-    }
-    void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override { window.SetMouse(layerMask, x, y); }
     // The click of a message wait comes as a hit test: the window takes it
     // and selects nothing.
     bool HitTest(uint32_t layerMask, int32_t, int32_t) override {
         window.Click(layerMask);
         return false;
     }
-    int32_t Layer() const override { return window.Layer(); }
-    bool NavigationPoint(uint32_t layerMask, int32_t& x, int32_t& y) const override {
-        return ImageNavigationPoint(window, layerMask, x, y);
-    }
     int MessageState() const override { return window.State(); }
-    void RememberResources() override { RememberImage(window, kept_); }
-    void RestoreResources() override { RestoreImage(window, kept_); }
 
-    TMessageLib window;
-
-private:
-    TRememberedImage kept_;
+    TMessageLib& window = held_;
 };
 
 // The message words; true when the word is one of them (or an image word).

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,13 @@ public:
     // Field i evaluated; 0 (or the empty text) past the last field.
     int32_t IntArg(size_t i);
     std::string StrArg(size_t i);
+    // A file name as a script gave it, found through the search paths and
+    // counted as seen; the name as given when nothing is found (the loader
+    // then says what is missing).
+    std::string FoundFile(const std::string& given);
+    // A question word's answer: the Result variables cleared, then
+    // ResultInt[0], [1]... set to the values in order.
+    void AnswerInts(std::initializer_list<int32_t> values);
 
     // The built-in Result variables of the script.
     virtual void ClearResults() = 0;

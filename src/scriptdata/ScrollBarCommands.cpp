@@ -18,19 +18,14 @@ void TScrollBarObjectPayload::PointerMove(uint32_t layerMask, int32_t x, int32_t
 
 bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManager* objects) {
     auto n = [&](size_t i) { return c.IntArg(i); };
-    auto query = [&](std::initializer_list<int32_t> ints) {
-        c.ClearResults();
-        int32_t i = 0;
-        for (int32_t v : ints) c.SetResultInt(v, i++);
-    };
+    auto query = [&](std::initializer_list<int32_t> ints) { c.AnswerInts(ints); };
     TImageLib& knob = bar.Knob();
     switch (c.Code()) {
         case Cmd("l"): {
             std::string given[2], files[2];
             for (size_t i = 0; i < 2; ++i) {
                 given[i] = c.StrArg(i + 1);
-                const std::string resolved = given[i].empty() ? std::string() : c.ResolvePath(given[i], true);
-                files[i] = resolved.empty() ? given[i] : resolved;
+                files[i] = c.FoundFile(given[i]);
             }
             if (!bar.Load(files[0], files[1], n(3) != 0))
                 c.ReportError(Sj("\\l：画像にロードに失敗：") + given[0] + ":" + given[1]);
@@ -84,14 +79,12 @@ bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManage
 
 void RegisterScrollBarKind(TZelObjectManager& objects, IGameFiles* files, TAnimationResources& resources,
                            IAnimationSound* sound) {
-    objects.SetPayloadFactory(kKindScrollBar, [files, &resources, sound, &objects](uint8_t, std::string_view) {
-        return std::make_unique<TScrollBarObjectPayload>(files, resources, sound, &objects);
-    });
-    objects.Handlers().Register(kKindScrollBar, [&objects](ICommandContext& c, std::string_view name) {
-        TZelObjectDataCustom* o = objects.Find(name);
-        auto* p = o ? dynamic_cast<TScrollBarObjectPayload*>(o->Payload()) : nullptr;
-        return p && ScrollBarCommand(c, p->bar, &objects);
-    });
+    RegisterPayloadKind<TScrollBarObjectPayload>(
+        objects, kKindScrollBar,
+        [files, &resources, sound, &objects] {
+            return std::make_unique<TScrollBarObjectPayload>(files, resources, sound, &objects);
+        },
+        [&objects](ICommandContext& c, TScrollBarObjectPayload& p) { return ScrollBarCommand(c, p.bar, &objects); });
 }
 
 }  // namespace zel

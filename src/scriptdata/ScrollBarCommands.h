@@ -10,6 +10,7 @@
 #include <string>
 
 #include "anim/ScrollBarLib.h"
+#include "scriptdata/HeldPayload.h"
 #include "scriptdata/uZelObjectData.h"
 
 namespace zel {
@@ -17,33 +18,22 @@ namespace zel {
 class ICommandContext;
 class TZelObjectManager;
 
-class TScrollBarObjectPayload : public IObjectPayload {
+class TScrollBarObjectPayload : public THeldPayload<TImageScrollBar> {
 public:
     // objects: whose pointer passes reach the bar (their modifier flags
     // tell a drag); may be null.
     TScrollBarObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound,
                             const TZelObjectManager* objects = nullptr)
-        : bar(files, resources, sound), objects_(objects) {}
+        : THeldPayload(files, resources, sound), objects_(objects) {}
 
-    void Reset() override { bar.Reset(); }
     std::string DescribeState() const override;
-    bool SaveToStream(TMemoryStream& stream) const override {
-        bar.SaveState(stream);
-        return true;
-    }
-    bool LoadFromStream(TMemoryStream& stream) override { return bar.LoadState(stream); }
-    void Update(uint32_t layerMask, int32_t elapsedMs) override { bar.Update(layerMask, elapsedMs); }
-    void Draw(TARGB8888CellDraw& cells, uint32_t layerMask, int32_t shiftX, int32_t shiftY) override {
-        bar.Draw(cells, layerMask, shiftX, shiftY);
-    }
     // With the left button held the knob follows the pointer.
     void PointerMove(uint32_t layerMask, int32_t x, int32_t y) override;
     void PointerButton(uint32_t layerMask, int32_t x, int32_t y) override { bar.ClickAt(layerMask, x, y); }
     void RememberResources() override { bar.RecordDeferred(); }
     void RestoreResources() override { bar.ApplyDeferred(); }
-    int32_t Layer() const override { return bar.Layer(); }
 
-    TImageScrollBar bar;
+    TImageScrollBar& bar = held_;
 
 private:
     const TZelObjectManager* objects_;

@@ -35,9 +35,8 @@ class TZelObjectManager;
 
 class TButtonObjectPayload : public TImagePayloadOf<TButtonLib> {
 public:
-    TButtonObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound,
-                         const TMessageServices* services)
-        : TImagePayloadOf(files, resources, sound, services) {}
+    // (files, resources, sound, services), as a button takes them.
+    using TImagePayloadOf::TImagePayloadOf;
 
     std::string DescribeState() const override;
     // A pointer click: true when it clicked the button.

@@ -55,7 +55,6 @@ void RestoreImage(TImageLib& image, const TRememberedImage& kept) {
 
 bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects) {
     auto n = [&](size_t i) { return c.IntArg(i); };
-    auto query = [&](std::initializer_list<int32_t> ints) { c.AnswerInts(ints); };
     TAnimationBmp& anim = img.Animation();
     switch (c.Code()) {
         case Cmd("l"): {
@@ -153,8 +152,8 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
             return true;
         }
         // ---- queries ----
-        case Cmd("?a"): query({img.TargetAlpha()}); return true;
-        case Cmd("?e"): query({img.Visible() ? 1 : 0}); return true;
+        case Cmd("?a"): c.AnswerInts({img.TargetAlpha()}); return true;
+        case Cmd("?e"): c.AnswerInts({img.Visible() ? 1 : 0}); return true;
         case Cmd("ge"):
             c.SetResultInt(img.Visible() ? 1 : 0);
             c.SetResultStr(img.Visible() ? "Enable" : "Disable");
@@ -174,15 +173,15 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
             c.SetResultInt(img.LabelNumber());
             c.SetResultStr(img.LabelName());
             return true;
-        case Cmd("?mm"): query({img.Curve()}); return true;
-        case Cmd("?p"): query({img.Left(n(1)), img.Top(n(2)), img.Layer()}); return true;
+        case Cmd("?mm"): c.AnswerInts({img.Curve()}); return true;
+        case Cmd("?p"): c.AnswerInts({img.Left(n(1)), img.Top(n(2)), img.Layer()}); return true;
         case Cmd("gx"): c.SetResultInt(img.Left(n(1))); return true;
         case Cmd("gy"): c.SetResultInt(img.Top(n(1))); return true;
         case Cmd("gz"): c.SetResultInt(img.Layer()); return true;
-        case Cmd("?alg"): query({img.AnchorX(), img.AnchorY()}); return true;
+        case Cmd("?alg"): c.AnswerInts({img.AnchorX(), img.AnchorY()}); return true;
         case Cmd("?wh"): {
             if (c.FieldEmpty(1)) {
-                query({img.Width(), img.Height()});
+                c.AnswerInts({img.Width(), img.Height()});
             } else {
                 c.ClearResults();
                 const TARGB8888* p = anim.Picture(n(1));
@@ -193,25 +192,25 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
             }
             return true;
         }
-        case Cmd("?sp"): query({img.ButtonOffsetX(), img.ButtonOffsetY()}); return true;
-        case Cmd("?in"): query({img.MouseMask()}); return true;
-        case Cmd("?out"): query({img.DrawMask()}); return true;
-        case Cmd("?ui"): query({img.userInts[0], img.userInts[1], img.userInts[2], img.userInts[3]}); return true;
+        case Cmd("?sp"): c.AnswerInts({img.ButtonOffsetX(), img.ButtonOffsetY()}); return true;
+        case Cmd("?in"): c.AnswerInts({img.MouseMask()}); return true;
+        case Cmd("?out"): c.AnswerInts({img.DrawMask()}); return true;
+        case Cmd("?ui"): c.AnswerInts({img.userInts[0], img.userInts[1], img.userInts[2], img.userInts[3]}); return true;
         case Cmd("?us"):
             c.ClearResults();
             for (int i = 0; i < 4; ++i) c.SetResultStr(img.userStrings[static_cast<size_t>(i)], i);
             return true;
-        case Cmd("?dc"): query({img.EffectChannel()}); return true;
-        case Cmd("?sc"): query({img.StreamChannel()}); return true;
-        case Cmd("?ps"): query({img.SpeedPercent()}); return true;
-        case Cmd("?tmp"): query({img.Paused() ? 1 : 0}); return true;
-        case Cmd("?lsk"): query({RoundHalfEven(anim.LayerTime(std::clamp(n(1), 0, 255)))}); return true;
-        case Cmd("?lst"): query({RoundHalfEven(anim.LayerWait(std::clamp(n(1), 0, 255)))}); return true;
+        case Cmd("?dc"): c.AnswerInts({img.EffectChannel()}); return true;
+        case Cmd("?sc"): c.AnswerInts({img.StreamChannel()}); return true;
+        case Cmd("?ps"): c.AnswerInts({img.SpeedPercent()}); return true;
+        case Cmd("?tmp"): c.AnswerInts({img.Paused() ? 1 : 0}); return true;
+        case Cmd("?lsk"): c.AnswerInts({RoundHalfEven(anim.LayerTime(std::clamp(n(1), 0, 255)))}); return true;
+        case Cmd("?lst"): c.AnswerInts({RoundHalfEven(anim.LayerWait(std::clamp(n(1), 0, 255)))}); return true;
         case Cmd("?flt"):
             c.ClearResults();
             c.SetResultStr(img.FrameName(n(1)));
             return true;
-        case Cmd("?tt"): query({anim.TotalTime()}); return true;
+        case Cmd("?tt"): c.AnswerInts({anim.TotalTime()}); return true;
         default: return false;
     }
 }

@@ -64,8 +64,8 @@ private:
 // An image object as the payload of an object of an image kind.
 class TImageObjectPayload : public TImagePayloadOf<TImageLib> {
 public:
-    TImageObjectPayload(IGameFiles* files, TAnimationResources& resources, IAnimationSound* sound)
-        : TImagePayloadOf(files, resources, sound) {}
+    // (files, resources, sound), as an image object takes them.
+    using TImagePayloadOf::TImagePayloadOf;
 
     std::string DescribeState() const override;
 

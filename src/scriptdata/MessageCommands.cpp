@@ -56,7 +56,6 @@ std::string TMessageObjectPayload::DescribeState() const {
 bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objects) {
     if (ImageCommand(c, w, objects)) return true;
     auto n = [&](size_t i) { return c.IntArg(i); };
-    auto query = [&](std::initializer_list<int32_t> ints) { c.AnswerInts(ints); };
     switch (c.Code()) {
         case Cmd("t"): {
             const std::string text = TextArgument(c);
@@ -104,11 +103,11 @@ bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objec
         case Cmd("agc"): w.SetVoiceLevel(n(1)); return true;
         case Cmd("bg"): return true;
         case Cmd("gt"): c.SetResultInt(w.HasLogText() ? 1 : 0); return true;
-        case Cmd("?mc"): query({w.State()}); return true;
-        case Cmd("?as"): query({w.ScrollMode() ? 1 : 0}); return true;
-        case Cmd("?ap"): query({w.AutoModeCount() ? 1 : 0}); return true;
-        case Cmd("?ns"): query({w.HangOffset()}); return true;
-        case Cmd("?tp"): query({w.PenX(), w.PenY()}); return true;
+        case Cmd("?mc"): c.AnswerInts({w.State()}); return true;
+        case Cmd("?as"): c.AnswerInts({w.ScrollMode() ? 1 : 0}); return true;
+        case Cmd("?ap"): c.AnswerInts({w.AutoModeCount() ? 1 : 0}); return true;
+        case Cmd("?ns"): c.AnswerInts({w.HangOffset()}); return true;
+        case Cmd("?tp"): c.AnswerInts({w.PenX(), w.PenY()}); return true;
         case Cmd("?nsw"):
             c.ClearResults();
             c.SetResultStr(w.OpeningQuotes());

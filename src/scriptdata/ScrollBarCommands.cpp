@@ -18,7 +18,6 @@ void TScrollBarObjectPayload::PointerMove(uint32_t layerMask, int32_t x, int32_t
 
 bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManager* objects) {
     auto n = [&](size_t i) { return c.IntArg(i); };
-    auto query = [&](std::initializer_list<int32_t> ints) { c.AnswerInts(ints); };
     TImageLib& knob = bar.Knob();
     switch (c.Code()) {
         case Cmd("l"): {
@@ -58,13 +57,13 @@ bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManage
         case Cmd("?out"):
         case Cmd("?dc"):
         case Cmd("?sc"): return ImageCommand(c, knob, objects);
-        case Cmd("?e"): query({bar.Visible() ? 1 : 0}); return true;
+        case Cmd("?e"): c.AnswerInts({bar.Visible() ? 1 : 0}); return true;
         case Cmd("?l"):
             c.ClearResults();
             c.SetResultStr(bar.KnobFile(), 0);
             c.SetResultStr(bar.TrackFile(), 1);
             return true;
-        case Cmd("?p"): query({bar.X(), bar.Y(), bar.Layer()}); return true;
+        case Cmd("?p"): c.AnswerInts({bar.X(), bar.Y(), bar.Layer()}); return true;
         case Cmd("?v"):
             c.ClearResults();
             if (bar.Visible()) c.SetResultInt(bar.Value());

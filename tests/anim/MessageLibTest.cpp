@@ -361,10 +361,24 @@ TEST_F(MessageWindow, VerticalScrollMovesByHeightMinusPitch) {
     ASSERT_TRUE(win->SetArea(0, 0, 100, 200));
     win->SetVertical(true);
     win->SetScrollMode(true);
-    Type("[pi,0,8]" + Times(A, 30));
-    // Every column after the page is full moves the text right by 32 - 8.
+    // Columns of five 32-pixel characters, 40 pixels apart (pitch 8), from
+    // the right edge leftwards: two fill the area.
+    Type("[pi,0,8]" + Times(A, 10));
+    const int32_t second = win->PenX();
+    ASSERT_LT(second - 40, 0) << "a third column must leave the area";
+    ASSERT_GE(second - 40 + 24, 0);
+    int ix = -1, iy = -1;  // ink of the second column below its first row
+    for (int y = 40; y < 190 && ix < 0; ++y)
+        for (int x = second; x < second + 32 && ix < 0; ++x)
+            if (Inked(x, y)) ix = x, iy = y;
+    ASSERT_GE(ix, 0);
+    // The third column scrolls the page right by 32 - 8 (not 32 + 8) and
+    // starts where the scroll left it.
+    Type(A);
+    EXPECT_EQ(win->PenX(), second - 40 + 24);
+    EXPECT_TRUE(Inked(ix + 24, iy));
+    EXPECT_FALSE(Inked(ix + 40, iy) && !Inked(ix + 24, iy));
     EXPECT_EQ(win->State(), TMessageLib::kIdle);
-    EXPECT_GE(win->PenX(), 0);
 }
 
 TEST_F(MessageWindow, LogTextAndItsHandOff) {

@@ -69,8 +69,26 @@ TEST_F(ImageWords, LoadMoveFadeAndQuery) {
     EXPECT_EQ(Int("shown"), 1);
     EXPECT_EQ(Int("curve"), 4);
     EXPECT_EQ(Image("a").FileName(0), "bg.bmp");
-    // "l" does not count the next frame's time.
-    EXPECT_GE(script->State().timeSkip, 0);
+}
+
+// "l" does not count the time of the next frame: a 50 ms wait after it,
+// at 25 ms a frame, ends a frame later than it would without the load.
+TEST_F(ImageWords, LoadDoesNotCountTheNextFramesTime) {
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load);
+        StartWithImages(std::string(R"(@@top
+\gvar,img,a
+\gvar,int,done
+\scp,a
+)") + (load ? "\\l,\"bg.bmp\"\n" : "") + R"(\wait,50
+\cal,done=1
+)");
+        Frames(3);
+        EXPECT_EQ(Int("done"), load ? 0 : 1);
+        Frames(1);
+        EXPECT_EQ(Int("done"), 1);
+        EXPECT_EQ(ErrorText(), "");
+    }
 }
 
 TEST_F(ImageWords, QueriesClearTheResultsAndGWordsWriteOnlyTheirElements) {

@@ -372,8 +372,9 @@ TEST_F(ScriptEvents, SystemKeysRequestUnderTheirLocks) {
     EXPECT_EQ(script->State().request, R::None);
 }
 
-// A fired key ends every play mode; the key of the mode that was on only
-// ends it; a click key in View mode ends View without clicking.
+// A fired key ends every play mode; the key of the mode that was on then
+// asks for that mode again, as any key asks for its action; a click key in
+// View mode ends View without clicking.
 TEST_F(ScriptEvents, BoundKeysEndThePlayModes) {
     Start("@@top\n\\gvar,int,after\n\\clk\n\\cal,after=1\n");
     Frames(1);
@@ -384,9 +385,13 @@ TEST_F(ScriptEvents, BoundKeysEndThePlayModes) {
     script->SetPlayMode(ScriptPlayMode::Auto);
     script->ServicePlayerInput(in, true);
     EXPECT_EQ(script->State().playMode, ScriptPlayMode::Normal);
-    EXPECT_EQ(script->State().request, ScriptRequest::None);
-    script->ServicePlayerInput(in, true);
     EXPECT_EQ(script->State().request, ScriptRequest::Auto);
+    in.key.action = 15;  // skip, in auto mode: auto ends, skip is asked for
+    script->State().request = ScriptRequest::None;
+    script->SetPlayMode(ScriptPlayMode::Auto);
+    script->ServicePlayerInput(in, true);
+    EXPECT_EQ(script->State().playMode, ScriptPlayMode::Normal);
+    EXPECT_EQ(script->State().request, ScriptRequest::Skip);
     in.key.action = 1;
     script->SetPlayMode(ScriptPlayMode::View);
     script->ServicePlayerInput(in, false);  // View: input is not processed

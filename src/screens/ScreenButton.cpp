@@ -49,6 +49,8 @@ void TScreenButton::SetState(const std::string& label) {
     if (!button_.Visible()) return;
     button_.Enable();
     button_.StartLabel(label, true);
+    // A locked or checked button keeps showing so.
+    if (button_.Locked() || button_.Checked()) button_.UpdateHover();
 }
 
 void TScreenButton::SetVisible(bool on) {

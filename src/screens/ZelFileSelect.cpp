@@ -366,7 +366,10 @@ void TZelFileselect::Rebuild(const std::string& label) {
             continue;
         } else if (a == "quicksave") {
             e.SetLocked(locked = host_.QuickSaveCount() <= 0);
-        } else if (a != "cancel" && a != "quickload") {
+        } else if (a == "quickload") {
+            // The quick-load list is offered only when there is a quick save to load.
+            e.SetLocked(locked = !AnyQuickSave());
+        } else if (a != "cancel") {
             continue;
         }
         if (!locked) e.SetState(label);
@@ -584,12 +587,19 @@ std::string TZelFileselect::QuickSaveName() const {
     return n < 0 ? std::string() : QuickSaveSlotName(n);
 }
 
+bool TZelFileselect::AnyQuickSave() const {
+    for (int32_t n = 0; n < std::min(host_.QuickSaveCount(), 1024); ++n)
+        if (FileExists(QuickSaveSlotName(n))) return true;
+    return false;
+}
+
 std::string TZelFileselect::QuickLoadChoice() {
     const std::optional<std::string> text = host_.ReadGameFile(kQuickLayout);
     const TLayoutText l = ReadLayoutText(text ? *text : std::string());
     const int32_t count = std::max(0, std::min(host_.QuickSaveCount(), 1024));
     TListRequest list;
     list.caption = l.Get("formcaption");
+    if (list.caption.empty()) list.caption = Sj("クイックロード");
     list.ok = l.Get("okbutton");
     list.cancel = l.Get("cancelbutton");
     for (int32_t n = 0; n < count; ++n) {

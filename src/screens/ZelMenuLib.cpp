@@ -108,7 +108,7 @@ bool TZelMenu::LockedByAction(const std::string& action, IMenuEntry& entry) {
     if (w == "skip" || w == "logskip" || w == "auto") return !host_.PlayModeAllowed(w);
     if (w == "scenereturn") return !host_.SceneReturnPossible();
     if (w == "sceneskipload" || w == "sceneskipnoload") return !host_.SceneSkipSwitch() || has(menulock::Jump);
-    if (w == "quickload") return has(menulock::Load) || !host_.SaveFileExists("QuickSaveData.svd");
+    if (w == "quickload") return has(menulock::Load) || !host_.QuickSaveExists();
     if (w == "selectload") return has(menulock::Load) || !host_.SaveFileExists("SelectSaveData.svd");
     const std::vector<std::string> f = SplitFields(":", action);
     if (w == "script") return f.size() < 2 || f[1].empty();

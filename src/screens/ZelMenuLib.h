@@ -61,6 +61,9 @@ public:
     virtual bool SceneReturnPossible() const = 0;
     virtual bool SceneSkipSwitch() const = 0;
     virtual bool SaveFileExists(const std::string& name) const = 0;
+    // Whether any quick save exists: "QuickSaveData.svd" or one of the
+    // numbered quick-save slots the quick-load list offers.
+    virtual bool QuickSaveExists() const { return SaveFileExists("QuickSaveData.svd"); }
     virtual std::optional<int32_t> ReadVariable(const std::string& name) = 0;
     virtual void WriteVariable(const std::string& name, int32_t value) = 0;
     virtual void RunLabel(const std::string& label) = 0;

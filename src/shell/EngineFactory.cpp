@@ -123,6 +123,11 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
         screenParts.input = dynamic_cast<TInput*>(p.input.get());
         screenParts.keys = input ? &input->keys : nullptr;
         screenParts.fonts = &fonts->slots;
+        if (sound) {
+            auto screenSound = std::make_shared<TEngineAnimationSound>();
+            screenSound->Attach(&sound->Sound());
+            screenParts.sound = std::move(screenSound);
+        }
         AttachScreens(p, storage, screenParts, platform.dialogs);
         AttachFileSelect(p, storage, screenParts, platform.dialogs);
         AttachLogScreen(p, storage, dynamic_cast<TInput*>(p.input.get()), sound, &fonts->slots);

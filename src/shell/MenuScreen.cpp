@@ -1,7 +1,5 @@
 #include "shell/MenuScreen.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -10,6 +8,7 @@
 #include "records/ZelGameState.h"
 #include "records/ZelRecords.h"
 #include "screens/DialogCommands.h"
+#include "screens/ZelFileSelect.h"
 #include "screens/ZelMenuLib.h"
 #include "screens/ZelTextDialog.h"
 #include "script/ZelScriptLib.h"
@@ -18,6 +17,7 @@
 #include "scriptdata/uZelObjectManager.h"
 #include "shell/EngineScript.h"
 #include "shell/ScreenHost.h"
+#include "shell/SystemConfigLib.h"
 #include "shell/ZelSystemLib.h"
 
 namespace zel {
@@ -47,11 +47,13 @@ public:
     bool SceneReturnPossible() const override { return game_ && game_->Script().SceneReturnPossible(); }
     bool SceneSkipSwitch() const override { return game_ && game_->Script().State().sceneSkip != 0; }
     bool SaveFileExists(const std::string& name) const override {
-        if (!system_) return false;
-        std::string path = system_->SaveFolder();
-        path += '/';
-        path += name;
-        return ::access(path.c_str(), F_OK) == 0;
+        return game_ && game_->Records().SaveExists(name);
+    }
+    bool QuickSaveExists() const override {
+        if (SaveFileExists("QuickSaveData.svd")) return true;
+        for (int32_t n = 0; n < std::min(ActiveSettings().QuickSaveCount, 1024); ++n)
+            if (SaveFileExists(TZelFileselect::QuickSaveSlotName(n))) return true;
+        return false;
     }
     std::optional<int32_t> ReadVariable(const std::string& name) override {
         if (!game_ || name.empty()) return std::nullopt;

@@ -33,7 +33,8 @@ struct TScreenHostParts {
     const TInput* input = nullptr;
     const TZelSystemKey* keys = nullptr;
     TFontTable* fonts = nullptr;
-    IAnimationSound* sound = nullptr;
+    // What the buttons' animations play their sounds through (the click).
+    std::shared_ptr<IAnimationSound> sound;
 };
 
 // The menu's and the save/load screen's layout names are slots of the
@@ -106,7 +107,7 @@ protected:
         TScreenButtonKit kit;
         kit.files = &files_;
         kit.resources = &resources_;
-        kit.sound = parts_.sound;
+        kit.sound = parts_.sound.get();
         kit.services = &services_;
         kit.cells = &Cells();
         return std::make_unique<TScreenButton>(kit, first, second, x, y, z, hit, text);

@@ -223,4 +223,54 @@ TEST(DemoGame, MusicPlaysAndTurnsAtItsLoopPoint) {
     fs::remove_all(work);
 }
 
+// The menu's entries are the layout's animation (system/Menu/entry.anim.txt):
+// the one under the pointer glows (its picture tinted warm), the others show
+// their pictures plain; quick load is locked (faint) until a quick save
+// exists, and after F5 it is not.
+TEST(DemoGame, MenuEntriesGlowUnderThePointerAndQuickLoadWaitsForAQuickSave) {
+    const fs::path work = FreshDemo("menuglow");
+    const fs::path input = work / "play.txt", err = work / "err.txt";
+    const fs::path before = work / "before.png", after = work / "after.png";
+    // New game, a name, the first line; the menu with the pointer on "load";
+    // back; F5; the menu again.
+    ASSERT_TRUE(zel::AtomicWriteFile(input.string(), "35 text Hikari\n40 click 640 416\n300 click 640 300\n"
+                                                     "380 move 1060 214\n380 down right\n381 up right\n"
+                                                     "410 key 27\n440 key 116\n480 down right\n481 up right\n"));
+    ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 500 --input " + input.string() +
+                    " --screenshot 400:" + before.string() + " --screenshot 499:" + after.string() + " " +
+                    (work / "demo").string() + " >/dev/null 2>" + err.string()),
+              0);
+    std::string a, b;
+    ASSERT_TRUE(zel::ReadWholeFile(before.string(), a));
+    ASSERT_TRUE(zel::ReadWholeFile(after.string(), b));
+    const Picture menu = Decoded(a), again = Decoded(b);
+    ASSERT_EQ(menu.width, 1280);
+    ASSERT_EQ(again.width, 1280);
+    // Entries are 58 pixels apart from "save" at y 130: compare each with
+    // "save" (same picture frame, other caption) pixel by pixel.
+    auto differs = [](const Picture& p, int y1, int y2) {
+        int n = 0;
+        for (int y = 0; y < 52; ++y)
+            for (int x = 0; x < 280; ++x) n += Near(p.At(920 + x, y1 + y), p.At(920 + x, y2 + y), 6) ? 0 : 1;
+        return n;
+    };
+    auto brightness = [](const Picture& p, int y0) {
+        int64_t sum = 0;
+        for (int y = 0; y < 52; ++y)
+            for (int x = 0; x < 280; ++x) {
+                const uint32_t c = p.At(920 + x, y0 + y);
+                sum += (c >> 16) + ((c >> 8) & 0xFF) + (c & 0xFF);
+            }
+        return sum / (52 * 280);
+    };
+    // Hovered "load" (y 188) differs from "save" far beyond its caption and
+    // is brighter than the plain "log" entry (y 362).
+    EXPECT_GT(differs(menu, 130, 188), 6000);
+    EXPECT_GT(brightness(menu, 188), brightness(menu, 362) + 10);
+    // Locked "quick load" (y 304) is faint before the quick save and plain after.
+    EXPECT_LT(brightness(menu, 304), brightness(menu, 362) - 100);
+    EXPECT_GT(brightness(again, 304), brightness(again, 362) - 60);
+    fs::remove_all(work);
+}
+
 }  // namespace

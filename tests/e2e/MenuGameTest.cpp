@@ -79,8 +79,8 @@ TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
 // layout's animations. Its entry animation (system/Menu/entry.txt) holds one
 // picture per state: plain, a green glow under the pointer (+00A000), faint
 // when locked (opacity 96), yellow when checked (+A0A000), blue on a click
-// (+0000C8).
-TEST(MenuGame, ButtonsShowTheLabelsOfTheirAnimations) {
+// (+0000C8) with a 1 kHz click sound.
+TEST(MenuGame, ButtonsShowTheLabelsOfTheirAnimationsAndPlayTheClickSound) {
     const auto work = WorkFolder("menubuttons");
     const RunResult r = RunGame("menubuttons", work,
                                 {.frames = 40,
@@ -114,6 +114,12 @@ TEST(MenuGame, ButtonsShowTheLabelsOfTheirAnimations) {
     for (const Case& c : cases)
         EXPECT_TRUE(Near(c.shot.At(c.x, c.y), c.colour, 3)) << c.what << ": " << std::hex << c.shot.At(c.x, c.y);
     EXPECT_EQ(DumpValue(r.dump, "flag"), "1");
+
+    // The click sound (1 kHz, half scale) starts with the click, seen in
+    // frame 15 (1.4-1.5 s); nothing before.
+    const std::vector<int16_t> left = WavLeftChannel(r.wav);
+    EXPECT_LT(Rms(left, 0.2, 1.3), 50.0);
+    EXPECT_GT(Rms(left, 1.45, 1.65), 3000.0);
 
     // The save screen's empty slots: "#1" typed in the green of the
     // template's colour code inside the slot's text area, nothing green

@@ -393,20 +393,7 @@ void TZelFileselect::Rebuild(const std::string& label) {
 void TZelFileselect::Open(bool save) {
     LoadLayout(save);
     save_ = save;
-    backdrop_ = std::make_unique<TARGB8888>();
-    if (host_.CaptureScreen(*backdrop_) && !backdrop_->Empty()) {
-        auto opaque = [this] {
-            for (int32_t y = 0; y < backdrop_->Height(); ++y)
-                for (uint32_t *p = backdrop_->Row(y), *e = p + backdrop_->Width(); p != e; ++p) *p |= 0xFF000000u;
-        };
-        opaque();
-        if (blend_ != 0) {
-            backdrop_->FillRectEx(0, 0, backdrop_->Width(), backdrop_->Height(), blend_, 2, 0, 1024);
-            opaque();
-        }
-    } else {
-        backdrop_.reset();
-    }
+    backdrop_ = CaptureBackdrop([this](TARGB8888& into) { return host_.CaptureScreen(into); }, blend_);
     result_ = 0;
     resultFile_.clear();
     resultLabel_.clear();

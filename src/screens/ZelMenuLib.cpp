@@ -34,12 +34,37 @@ std::string Word(const std::string& action) {
 
 }  // namespace
 
+std::unique_ptr<TARGB8888> CaptureBackdrop(const std::function<bool(TARGB8888&)>& capture, uint32_t blend) {
+    auto backdrop = std::make_unique<TARGB8888>();
+    if (!capture(*backdrop) || backdrop->Empty()) return nullptr;
+    auto opaque = [&backdrop] {
+        for (int32_t y = 0; y < backdrop->Height(); ++y)
+            for (uint32_t *p = backdrop->Row(y), *e = p + backdrop->Width(); p != e; ++p) *p |= 0xFF000000u;
+    };
+    opaque();
+    // The blend colour over it with the colour's alpha; the backdrop stays opaque.
+    if (blend != 0) {
+        backdrop->FillRectEx(0, 0, backdrop->Width(), backdrop->Height(), blend, 2, 0, 1024);
+        opaque();
+    }
+    return backdrop;
+}
+
 uint8_t MenuResultCode(const std::string& word) {
-    static const char* const kWords[] = {"cancel", "load", "save", "log", "text", "view", "skip", "auto", "logskip",
-                                         "screen", "config", "exit", "reset", "quicksave", "quickload",
-                                         "selectload", "scenereturn", "sceneskipload", "sceneskipnoload"};
-    for (size_t i = 0; i < std::size(kWords); ++i)
-        if (word == kWords[i]) return static_cast<uint8_t>(i + 1);
+    using R = MenuResult;
+    static const std::pair<const char*, R> kWords[] = {
+        {"cancel", R::Cancel},           {"load", R::Load},
+        {"save", R::Save},               {"log", R::Log},
+        {"text", R::Text},               {"view", R::View},
+        {"skip", R::Skip},               {"auto", R::Auto},
+        {"logskip", R::LogSkip},         {"screen", R::Screen},
+        {"config", R::Config},           {"exit", R::Exit},
+        {"reset", R::Reset},             {"quicksave", R::QuickSave},
+        {"quickload", R::QuickLoad},     {"selectload", R::SelectLoad},
+        {"scenereturn", R::SceneReturn}, {"sceneskipload", R::SceneSkipLoad},
+        {"sceneskipnoload", R::SceneSkipNoLoad}};
+    for (const auto& [w, code] : kWords)
+        if (word == w) return static_cast<uint8_t>(code);
     return 0;
 }
 
@@ -123,21 +148,7 @@ bool TZelMenu::LockedByAction(const std::string& action, IMenuEntry& entry) {
 
 void TZelMenu::OpenMenu() {
     LoadLayout();
-    backdrop_ = std::make_unique<TARGB8888>();
-    if (host_.CaptureScreen(*backdrop_) && !backdrop_->Empty()) {
-        auto opaque = [this] {
-            for (int32_t y = 0; y < backdrop_->Height(); ++y)
-                for (uint32_t *p = backdrop_->Row(y), *e = p + backdrop_->Width(); p != e; ++p) *p |= 0xFF000000u;
-        };
-        opaque();
-        // The blend colour over it with the colour's alpha; the backdrop stays opaque.
-        if (blend_ != 0) {
-            backdrop_->FillRectEx(0, 0, backdrop_->Width(), backdrop_->Height(), blend_, 2, 0, 1024);
-            opaque();
-        }
-    } else {
-        backdrop_.reset();
-    }
+    backdrop_ = CaptureBackdrop([this](TARGB8888& into) { return host_.CaptureScreen(into); }, blend_);
     for (TButton& b : buttons_) {
         b.entry->SetLocked(false);
         b.entry->SetChecked(false);
@@ -182,7 +193,7 @@ int32_t TZelMenu::Update(int32_t elapsedMs) {
             for (size_t i = 0; i < buttons_.size(); ++i)
                 if (!buttons_[i].entry->Locked() && buttons_[i].entry->Click(in.x, in.y)) OnClick(i);
         if (in.cancel) {
-            result_ = 1;
+            result_ = static_cast<uint8_t>(MenuResult::Cancel);
             mute_ = std::max(0, endMute_);
             for (TButton& b : buttons_) b.entry->Hide();
             for (auto& i : images_) i->Hide();

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Rect.h"
+#include "screens/MenuResults.h"
 
 namespace zel {
 
@@ -82,7 +84,13 @@ constexpr uint32_t Screen = 1, Save = 2, Load = 4, Config = 8, Log = 16, View = 
                    Menu = 512, Reset = 1024;
 }
 
-// The result code of an action word (lower case), 0 for none.
+// The frozen screen a built-in screen (the menu, the save/load screen) shows
+// under its entries: what capture draws, made opaque, with the blend colour
+// blended over it at the colour's alpha (0: none). Null when nothing could
+// be captured.
+std::unique_ptr<TARGB8888> CaptureBackdrop(const std::function<bool(TARGB8888&)>& capture, uint32_t blend);
+
+// The result code (MenuResult) of an action word (lower case), 0 for none.
 uint8_t MenuResultCode(const std::string& word);
 
 // The shell runs it as its menu screen (an IScreen over these calls).

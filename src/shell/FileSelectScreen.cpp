@@ -75,7 +75,7 @@ void TFileSelectScreen::Open(bool save) {
 
 // Without a game script there is nothing to save or load: cancelled at once.
 int32_t TFileSelectScreen::Step(int32_t elapsedMs) {
-    if (!host_->HasGame() || !host_->Screen().IsOpen()) return -1;
+    if (!host_->HasGame() || !host_->Screen().IsOpen()) return kScreenClosed;
     return host_->Screen().Update(elapsedMs);
 }
 

@@ -8,6 +8,7 @@
 #include "records/ZelGameState.h"
 #include "records/ZelRecords.h"
 #include "screens/DialogCommands.h"
+#include "screens/MenuResults.h"
 #include "screens/ZelFileSelect.h"
 #include "screens/ZelMenuLib.h"
 #include "screens/ZelTextDialog.h"
@@ -90,10 +91,11 @@ void TMenuScreen::Open(bool) {
     if (host_->HasGame()) host_->Menu().OpenMenu();
 }
 
-// Without a game script there is nothing to show: the menu cancels at once.
+// Without a game script there is nothing to show: the menu closes at once.
 int32_t TMenuScreen::Step(int32_t elapsedMs) {
-    if (!host_->HasGame() || !host_->Menu().IsOpen()) return 1;
-    return host_->Menu().Update(elapsedMs);
+    if (!host_->HasGame() || !host_->Menu().IsOpen()) return kScreenClosed;
+    const int32_t r = host_->Menu().Update(elapsedMs);
+    return r == static_cast<int32_t>(MenuResult::Cancel) ? kScreenClosed : r;
 }
 
 void TMenuScreen::Draw() { host_->Menu().Draw(); }

@@ -105,7 +105,12 @@ public:
 };
 
 // A built-in screen stepped once a frame: the menu, the log screen, the
-// save/load screen. Step's result is the screen's own code.
+// save/load screen. Step answers kScreenOpen while the screen stays open,
+// kScreenClosed when it closed without a result (cancelled, or nothing to
+// show), and a positive result when it is done: the menu's result code
+// (screens/MenuResults.h), 1 for the save/load screen's chosen file.
+constexpr int32_t kScreenOpen = 0, kScreenClosed = -1;
+
 class IScreen {
 public:
     virtual ~IScreen() = default;

@@ -14,6 +14,7 @@
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "platform/Window.h"
+#include "screens/MenuResults.h"
 #include "shell/SystemConfigLib.h"
 
 namespace zel {
@@ -323,40 +324,42 @@ void TZelSystem::MenuFrame(int32_t elapsed) {
         OnEntry();
         menu_->Open(false);
     }
-    const int32_t r = menu_->Step(elapsed) & 0x7F;
+    // Open (0), closed without a result (-1), or the menu's result code.
+    const int32_t step = menu_->Step(elapsed);
+    const MenuResult r = step < 0 ? MenuResult::Cancel : static_cast<MenuResult>(step & 0x7F);
     const bool buttonWait = game_ && game_->InButtonWait();
     auto locked = [&](ScriptLock l) { return game_ && game_->IsLocked(l); };
     switch (r) {
-        case 0: menu_->Draw(); Present(false); break;
-        case 1: SetMode(SystemMode::Game); break;
-        case 2: SetMode(SystemMode::LoadSelect); break;
-        case 3: SetMode(SystemMode::SaveSelect); break;
-        case 4: SetMode(SystemMode::Log); break;
-        case 6:
+        case MenuResult::None: menu_->Draw(); Present(false); break;
+        case MenuResult::Cancel: SetMode(SystemMode::Game); break;
+        case MenuResult::Load: SetMode(SystemMode::LoadSelect); break;
+        case MenuResult::Save: SetMode(SystemMode::SaveSelect); break;
+        case MenuResult::Log: SetMode(SystemMode::Log); break;
+        case MenuResult::View:
             if (!locked(ScriptLock::View) && game_) game_->SetPlayMode(PlayMode::View);
             SetMode(SystemMode::Game);
             break;
-        case 7:
+        case MenuResult::Skip:
             if (!buttonWait && !locked(ScriptLock::Skip) && game_) game_->SetPlayMode(PlayMode::Skip);
             SetMode(SystemMode::Game);
             break;
-        case 8:
+        case MenuResult::Auto:
             if (!buttonWait && !locked(ScriptLock::Auto) && game_) game_->SetPlayMode(PlayMode::Auto);
             SetMode(SystemMode::Game);
             break;
-        case 9:
+        case MenuResult::LogSkip:
             if (!buttonWait && !locked(ScriptLock::Skip) && game_ && game_->HasReadTextToSkip())
                 game_->SetPlayMode(PlayMode::LogSkip);
             SetMode(SystemMode::Game);
             break;
-        case 10: ToggleScreen(); SetMode(SystemMode::Game); break;
-        case 11: SetMode(SystemMode::Config, -1); break;
-        case 12: SetMode(SystemMode::ExitConfirm); break;
-        case 13: SetMode(SystemMode::ResetConfirm); break;
-        case 14: QuickSave(); SetMode(SystemMode::Game); break;
-        case 15: QuickLoad(); SetMode(SystemMode::Game); break;
-        case 16: SelectionLoad(); SetMode(SystemMode::Game); break;
-        case 17:
+        case MenuResult::Screen: ToggleScreen(); SetMode(SystemMode::Game); break;
+        case MenuResult::Config: SetMode(SystemMode::Config, -1); break;
+        case MenuResult::Exit: SetMode(SystemMode::ExitConfirm); break;
+        case MenuResult::Reset: SetMode(SystemMode::ResetConfirm); break;
+        case MenuResult::QuickSave: QuickSave(); SetMode(SystemMode::Game); break;
+        case MenuResult::QuickLoad: QuickLoad(); SetMode(SystemMode::Game); break;
+        case MenuResult::SelectLoad: SelectionLoad(); SetMode(SystemMode::Game); break;
+        case MenuResult::SceneReturn:
             if (game_ && game_->CanSceneReturn()) DoSceneReturn();
             SetMode(SystemMode::Game);
             break;

@@ -247,6 +247,8 @@ void TOggData::Unload() {
         shaping_.agcThreshold = 800;
         shaping_.agcRate = 0.05f;
         shaping_.agcGain = 1.0f;
+        agc_.Configure(0, 800, 0.05f, 1.0f);
+        agc_.Reset();
     }
 }
 
@@ -414,7 +416,10 @@ size_t TOggData::DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_
             SeekLocked(0);
         }
     }
-    // Equalizer and gain-control stages: they pass the sound through for now.
+    // Shaped after decoding and before the volume: the equalizer only while
+    // some band is away from 1.0, then the gain control.
+    if (eq_.Active()) eq_.Equalize(dest, length / 4);
+    agc_.Process(dest, length);
     ApplyVolume(dest, length / 4);
     if (mixInto && got > 0)
         for (size_t k = 0; k < length / 2; ++k) mixInto[k] += dest[k];
@@ -503,12 +508,23 @@ TLoopSlots TOggData::LoopSlots() {
 
 TTrackShaping TOggData::Shaping() {
     std::lock_guard<std::mutex> l(lock_);
-    return shaping_;
+    TTrackShaping s = shaping_;
+    for (int b = 0; b < TEqualizer::kBands; ++b) s.bands[static_cast<size_t>(b)] = eq_.BandGain(b);
+    return s;
 }
 
 void TOggData::SetShaping(const TTrackShaping& s) {
     std::lock_guard<std::mutex> l(lock_);
+    for (int b = 0; b < TEqualizer::kBands; ++b) eq_.SetBandGain(b, s.bands[static_cast<size_t>(b)], 0);
+    if (s.agcTarget != shaping_.agcTarget || s.agcThreshold != shaping_.agcThreshold || s.agcRate != shaping_.agcRate ||
+        s.agcGain != shaping_.agcGain)
+        agc_.Configure(s.agcTarget, s.agcThreshold, s.agcRate, s.agcGain);
     shaping_ = s;
+}
+
+void TOggData::SetEqualizerCurve(const std::vector<float>& points, double seconds) {
+    std::lock_guard<std::mutex> l(lock_);
+    eq_.SetCurve(points, seconds);
 }
 
 }  // namespace zel

@@ -29,6 +29,9 @@
 #include <string_view>
 #include <vector>
 
+#include "sound/FFTLib.h"
+#include "sound/uAGC.h"
+
 namespace zel {
 
 class IClock;
@@ -47,8 +50,9 @@ void ParseLoopTags(std::string_view comment, double rate, TLoopSlots& slots);
 // The volume ramp's fixed point: 1.0 = 722534400.
 constexpr int64_t kRampOne = 722534400;
 
-// Equalizer and gain-control settings of a track. The stages pass the sound
-// through unchanged for now; the settings are kept, saved and restored.
+// Equalizer and gain-control settings of a track (sound/FFTLib.h,
+// sound/uAGC.h): the bands' current gains and the gain control's settings,
+// as saves keep them.
 struct TTrackShaping {
     std::array<float, 256> bands;
     int32_t agcTarget = 0, agcThreshold = 800;
@@ -107,7 +111,11 @@ public:
     int Rate() const { return rate_; }
     TLoopSlots LoopSlots();
     TTrackShaping Shaping();
+    // Band gains at once, and the gain control (reconfigured only when its
+    // settings change, so that setting the bands leaves its gain alone).
     void SetShaping(const TTrackShaping& s);
+    // The equalizer's curve through 4 or 8 points (1.0 unity), reached over seconds.
+    void SetEqualizerCurve(const std::vector<float>& points, double seconds);
 
 private:
     struct TDecoder;
@@ -124,7 +132,9 @@ private:
     std::vector<int16_t> buf_;  // two halves
     std::atomic<int> lastHalf_{1};
     TLoopSlots slots_{};
-    TTrackShaping shaping_;
+    TTrackShaping shaping_;  // the gain control's settings (bands: see eq_)
+    TEqualizer eq_;
+    TAGC agc_;
     std::atomic<bool> loaded_{false}, playing_{false}, loop_{false};
     std::atomic<uint8_t> chunkState_{0};
     std::atomic<int64_t> heardBegan_{0};

@@ -244,17 +244,11 @@ void TSSound::SetAgc(int i, int32_t level, int32_t gain, int32_t rate, int32_t t
     t.SetShaping(s);
 }
 
-void TSSound::SetEqualizer(int i, const std::vector<int32_t>& gains, int32_t /*ms*/) {
-    if (!Valid(i) || gains.empty()) return;
-    // The gain curve over the bands comes with the equalizer stage; until
-    // then the points are kept as a step curve, which is what saves hold.
-    TOggData& t = *tracks_[static_cast<size_t>(i)];
-    TTrackShaping s = t.Shaping();
-    for (size_t b = 0; b < 256; ++b) {
-        const size_t p = b * (gains.size() - 1) / 255;
-        s.bands[b] = std::max(0.0f, static_cast<float>(gains[p] / 255.0));
-    }
-    t.SetShaping(s);
+void TSSound::SetEqualizer(int i, const std::vector<int32_t>& gains, int32_t ms) {
+    if (!Valid(i) || gains.size() < 2) return;
+    std::vector<float> points;
+    for (int32_t g : gains) points.push_back(static_cast<float>(g / 255.0));
+    tracks_[static_cast<size_t>(i)]->SetEqualizerCurve(points, ms / 1000.0);
 }
 
 std::string TSSound::FileName(int i) const { return Valid(i) ? rec_[static_cast<size_t>(i)].name : std::string(); }

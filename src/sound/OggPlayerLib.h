@@ -98,7 +98,8 @@ public:
     void SetGroup(int i, int32_t group);
     void SetAgc(int i, int32_t level, int32_t gain, int32_t rate, int32_t threshold);
     void SetVoiceAgc(int i, int32_t level) { SetAgc(i, level, 255, 50, 7); }
-    // Kept for the equalizer stage, which passes the sound through for now.
+    // The equalizer curve through 4 or 8 points in 1/255 steps (255 unity),
+    // reached over ms milliseconds (sound/FFTLib.h).
     void SetEqualizer(int i, const std::vector<int32_t>& gains, int32_t ms);
 
     std::string FileName(int i) const;

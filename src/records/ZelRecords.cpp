@@ -12,6 +12,7 @@
 #include "base/HostPath.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
+#include "records/SaveFiles.h"
 #include "records/ZelSaveData.h"
 #include "script/ZelScriptLib.h"
 #include "scriptdata/uZelObjectManager.h"
@@ -81,11 +82,7 @@ TZelRecords::TZelRecords(TZelScript& script, TRecordsConfig config)
 TZelRecords::~TZelRecords() = default;
 
 std::optional<std::string> TZelRecords::PathOf(std::string_view name) const {
-    const auto parts = THostPaths::Components(name);
-    if (!parts || parts->empty()) return std::nullopt;
-    std::string path = config_.folder;
-    for (const std::string& p : *parts) path.append("/").append(SjisToUtf8(p));
-    return path;
+    return SaveFilePath(config_.folder, name);
 }
 
 bool TZelRecords::WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, bool quiet) {
@@ -245,15 +242,9 @@ bool TZelRecords::LoadSystemDataAtStart() {
     return ok;
 }
 
-bool TZelRecords::DeleteSave(std::string_view name) {
-    const auto path = PathOf(name);
-    return path && ::unlink(path->c_str()) == 0;
-}
+bool TZelRecords::DeleteSave(std::string_view name) { return DeleteSaveFile(config_.folder, name); }
 
-bool TZelRecords::SaveExists(std::string_view name) const {
-    const auto path = PathOf(name);
-    return path && HostFileExists(*path);
-}
+bool TZelRecords::SaveExists(std::string_view name) const { return SaveFileExists(config_.folder, name); }
 
 bool TZelRecords::RequestLoad(std::string_view name) {
     const auto path = PathOf(name);

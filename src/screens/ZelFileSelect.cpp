@@ -1,11 +1,7 @@
 #include "screens/ZelFileSelect.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -14,6 +10,7 @@
 #include "base/Sjis.h"
 #include "base/SjisText.h"
 #include "graphics/ARGB8888Lib.h"
+#include "records/SaveFiles.h"
 #include "records/ZelSaveData.h"
 #include "screens/LayoutText.h"
 
@@ -40,37 +37,6 @@ std::string Two(int32_t v) {
     char b[16];
     std::snprintf(b, sizeof b, "%02d", static_cast<int>(v % 100));
     return b;
-}
-
-bool IsRegularFile(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-bool ReadBytes(const std::string& path, std::string& out) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    out.clear();
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
-bool WriteTemp(const std::string& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        done += static_cast<size_t>(w);
-    }
-    const bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -143,69 +109,20 @@ int32_t ChooseQuickSaveSlot(int32_t count, const std::function<bool(int32_t)>& e
     return best < 0 ? 0 : best;
 }
 
-bool SwapFiles(const std::string& a, const std::string& b, std::string* why) {
-    auto fail = [why](const char* text) {
-        if (why) *why = text;
-        return false;
-    };
-    if (a == b) return true;
-    std::string bytesA, bytesB;
-    const bool hasA = IsRegularFile(a), hasB = IsRegularFile(b);
-    if (!hasA && !hasB) return true;
-    if ((hasA && !ReadBytes(a, bytesA)) || (hasB && !ReadBytes(b, bytesB))) return fail("a save file cannot be read");
-    // A's content goes to B and B's to A; each is written whole before any rename.
-    const std::string tmpA = a + ".swap", tmpB = b + ".swap";
-    if (hasA && !WriteTemp(tmpB, bytesA)) {
-        ::unlink(tmpB.c_str());
-        return fail("a save file cannot be written");
-    }
-    if (hasB && !WriteTemp(tmpA, bytesB)) {
-        ::unlink(tmpA.c_str());
-        if (hasA) ::unlink(tmpB.c_str());
-        return fail("a save file cannot be written");
-    }
-    if (hasA) {
-        if (::rename(tmpB.c_str(), b.c_str()) != 0) {
-            ::unlink(tmpB.c_str());
-            if (hasB) ::unlink(tmpA.c_str());
-            return fail("a save file cannot be renamed");
-        }
-        // B now holds A's save and A still holds it too: B's own is in tmpA.
-    }
-    if (hasB) {
-        if (::rename(tmpA.c_str(), a.c_str()) != 0) {
-            // Put B's save back where it was; A's save is still in A.
-            if (hasA) ::rename(tmpA.c_str(), b.c_str());
-            ::unlink(tmpA.c_str());
-            return fail("a save file cannot be renamed");
-        }
-    } else if (::unlink(a.c_str()) != 0) {
-        return fail("a moved save file cannot be removed");  // copied, nothing lost
-    }
-    if (!hasA && ::unlink(b.c_str()) != 0) return fail("a moved save file cannot be removed");
-    return true;
-}
-
 TZelFileselect::TZelFileselect(IFileSelectHost& host) : host_(host) {}
 TZelFileselect::~TZelFileselect() = default;
 
 std::string TZelFileselect::SlotName(int32_t number) { return "SaveData" + std::to_string(number) + ".svd"; }
 std::string TZelFileselect::QuickSaveSlotName(int32_t n) { return "QuickSaveData" + std::to_string(n) + ".svd"; }
 
-std::string TZelFileselect::HostPath(const std::string& name) const {
-    std::string p = host_.SaveFolder();
-    p += '/';
-    p += name;
-    return p;
-}
-
-bool TZelFileselect::FileExists(const std::string& name) const { return !name.empty() && IsRegularFile(HostPath(name)); }
+bool TZelFileselect::FileExists(const std::string& name) const { return SaveFileExists(host_.SaveFolder(), name); }
 
 std::optional<TSaveSummary> TZelFileselect::ReadSummary(const std::string& name, TARGB8888* thumbnail) const {
     if (!FileExists(name)) return std::nullopt;
     ++headerReads_;
     TZelSaveData d(host_.RecordKey());
-    if (!d.ReadFile(HostPath(name), thumbnail != nullptr, false)) return std::nullopt;
+    const std::optional<std::string> path = SaveFilePath(host_.SaveFolder(), name);
+    if (!path || !d.ReadFile(*path, thumbnail != nullptr, false)) return std::nullopt;
     TSaveSummary s;
     s.time = d.SaveTime();
     for (int i = 0; i < 4; ++i) s.names[i] = d.Name(i);
@@ -494,7 +411,7 @@ void TZelFileselect::DoDelete() {
     } else if (FileExists(selected_)) {
         if (host_.Confirm(host_.MessageText("DELETE_Text"), host_.MessageText("DELETE_Yes"),
                           host_.MessageText("DELETE_No"))) {
-            if (::unlink(HostPath(selected_).c_str()) != 0) Error("DeleteSaveFileError");
+            if (!DeleteSaveFile(host_.SaveFolder(), selected_)) Error("DeleteSaveFileError");
             if (newest_ && *newest_ == selected_) newest_.reset();
         }
     } else {
@@ -508,7 +425,7 @@ void TZelFileselect::DoSwap(int32_t target) {
     const std::string other = SlotName(target);
     if (other != selected_) {
         std::string why;
-        if (!SwapFiles(HostPath(selected_), HostPath(other), &why)) Error("SwapSaveFileError");
+        if (!SwapSaveFiles(host_.SaveFolder(), selected_, other, &why)) Error("SwapSaveFileError");
         newest_.reset();
     }
     ClearSelection();

@@ -4,8 +4,9 @@
 // The screen hands the engine a result (the chosen file and the label to run
 // after it) or a cancellation; the engine performs the save or the load.
 //
-// Drawing a page reads save headers and thumbnails only. Everything it needs
-// of the game and the player goes through IFileSelectHost; its buttons,
+// Drawing a page reads save headers and thumbnails only; saves are found,
+// deleted and swapped through records/SaveFiles.h. Everything it needs of
+// the game and the player goes through IFileSelectHost; its buttons,
 // images and the newest-save marker are IFileEntry.
 #pragma once
 
@@ -61,13 +62,6 @@ std::string FillSlotTemplate(const std::string& tmpl, int32_t number, const TSav
 // or unreadable; exists(n) says whether a file is there at all.
 int32_t ChooseQuickSaveSlot(int32_t count, const std::function<bool(int32_t)>& exists,
                             const std::function<std::optional<double>(int32_t)>& time);
-
-// Swaps the contents of two files of one folder, either of which may be
-// missing (a swap with a missing file moves the other). Both new files are
-// written to temporaries first and renamed into place, so a failure at any
-// step leaves both saves readable under their old names or swapped whole.
-// False with why set on failure.
-bool SwapFiles(const std::string& a, const std::string& b, std::string* why = nullptr);
 
 class IFileSelectHost {
 public:
@@ -158,7 +152,6 @@ private:
     void Rebuild(const std::string& label);
     TSlot& Slot(int32_t j);
     const TSlot* ReadSlot(TSlot& slot);
-    std::string HostPath(const std::string& name) const;
     bool FileExists(const std::string& name) const;
     std::optional<TSaveSummary> ReadSummary(const std::string& name, TARGB8888* thumbnail) const;
     const std::string& NewestSave();

@@ -14,6 +14,7 @@
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "platform/Window.h"
+#include "records/SaveFiles.h"
 #include "screens/MenuResults.h"
 #include "shell/SystemConfigLib.h"
 
@@ -395,7 +396,7 @@ void TZelSystem::LogFrame(int32_t elapsed) {
 }
 
 bool TZelSystem::SaveFileExists(const std::string& name) const {
-    return IsBareFileName(name) && HostFileExists(saveFolder_ + "/" + name);
+    return IsBareFileName(name) && zel::SaveFileExists(saveFolder_, name);
 }
 
 void TZelSystem::FileSelectFrame(int32_t elapsed, bool save) {

@@ -17,6 +17,7 @@
 #include "graphics/ARGB8888Lib.h"
 #include "records/ZelRecords.h"
 #include "records/ZelSaveData.h"
+#include "records/SaveFiles.h"
 #include "screens/ZelFileSelect.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ZelScriptLib.h"
@@ -413,7 +414,7 @@ TEST_F(FileSelect, ASwapThatCannotWriteLosesNeitherSave) {
     const std::string c = Bytes(2);
     fs::create_directories(folder / "SaveData0.svd.swap" / "x");
     std::string why;
-    EXPECT_FALSE(SwapFiles((folder / "SaveData0.svd").string(), (folder / "SaveData2.svd").string(), &why));
+    EXPECT_FALSE(SwapSaveFiles(folder.string(), "SaveData0.svd", "SaveData2.svd", &why));
     EXPECT_FALSE(why.empty());
     EXPECT_EQ(Bytes(0), a);
     EXPECT_EQ(Bytes(2), c);

@@ -37,6 +37,10 @@
 \scp,mes
 \cc
 \ac,ParamStr[0]
+// Each speaker's voice plays on a stream channel of her own, which her
+// picture's lip-sync loop follows: Aoi's on 13, anyone else's on 14.
+\sc,14
+\if,ParamStr[0]=="Aoi" \sc,13 \fi
 \if,ParamCount>1 \wf,ParamStr[1],1 \fi
 \ret
 @@page
@@ -186,11 +190,15 @@
 
 // Scene 3: Aoi walks in from the left, easing out, and fades in on the
 // way; Ren comes from the right on a Hermite curve; a star twinkles over
-// them, an ABMP animation (anim/sparkle.txt, built with zelanim).
+// them and chimes as it appears, an ABMP animation (anim/sparkle.txt,
+// built with zelanim) that plays its own sound on its object's effect
+// channel ("dc"). Aoi is an animation too (anim/aoi.txt): her mouth moves
+// while the voice of her picture's stream channel ("sc", 13) is loud.
 @@arrive
 \cal,scene=3
 \scp,aoi
-\l,"image\chara_aoi.png"
+\l,"anim\aoi.b"
+\sc,13
 \p,-240,250,10,0
 \a,0,0
 \e
@@ -205,6 +213,7 @@
 \p,740,250,11,1200
 \scp,star
 \l,"anim\sparkle.b"
+\dc,0
 \p,1100,40,20,0
 \e
 \wait,1400

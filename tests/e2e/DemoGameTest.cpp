@@ -57,6 +57,11 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     constexpr int kShots = 11;
     std::string args;
     for (int f : frames) args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
+    // Aoi's mouth while she speaks her first line, and while Ren speaks his.
+    const int mouthFrames[] = {290, 294, 298, 302, 306, 310, 386};
+    for (int f : mouthFrames)
+        args += " --screenshot " + std::to_string(f) + ":" + (work / ("m" + std::to_string(f) + ".png")).string();
+    args += " --audio-out " + (work / "demo.wav").string();
     const int status = Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 1800 --input " +
                              ZEL_SOURCE_DIR "/tests/e2e/demo_playthrough.txt" + args + " --dump-vars " + dump.string() +
                              " " + (work / "demo").string() + " >/dev/null 2>" + err.string());
@@ -133,6 +138,55 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     EXPECT_EQ(GlobalStr(vars, "place"), "river") << vars;
     EXPECT_EQ(GlobalInt(vars, "loops"), "1") << vars;
     EXPECT_EQ(GlobalInt(vars, "scene"), "0") << vars;  // the title
+
+    // Aoi's mouth (anim/aoi.txt) opens and closes while her voice plays and
+    // rests closed while Ren speaks on his own channel: her open mouth is a
+    // 16 x 15 dark red rectangle at (412, 365) of the screen, the closed one
+    // a line three pixels high.
+    int open = 0, closed = 0;
+    for (int f : mouthFrames) {
+        std::string png;
+        ASSERT_TRUE(zel::ReadWholeFile((work / ("m" + std::to_string(f) + ".png")).string(), png));
+        const Picture p = Decoded(png);
+        ASSERT_EQ(p.width, 1280) << f;
+        const int lips = count(p, 413, 366, 427, 380, [&](uint32_t c) {
+            return r(c) >= 90 && r(c) <= 170 && g(c) < 90 && b(c) < 90;
+        });
+        if (f == 386) EXPECT_LT(lips, 80) << "her mouth moves while Ren speaks";
+        else if (lips > 150) ++open;
+        else if (lips > 20) ++closed;
+    }
+    EXPECT_GE(open, 1) << "her mouth never opened while she spoke";
+    EXPECT_GE(closed, 1) << "her mouth never closed while she spoke";
+
+    // The star chimes once, when it appears, from its own key action
+    // (anim/sparkle.txt): the chime's two bell partials (2637 and 3951 Hz)
+    // ring out together and decay over a second, which no click, note or
+    // voice of the demo does.
+    std::string wav;
+    ASSERT_TRUE(zel::ReadWholeFile((work / "demo.wav").string(), wav));
+    const std::vector<int16_t> left = WavLeftChannel(wav);
+    auto partial = [&](size_t from, double hz) {  // Goertzel amplitude over 50 ms
+        const size_t n = 2205;
+        const double k = 2 * std::cos(2 * M_PI * hz / 44100);
+        double s1 = 0, s2 = 0;
+        for (size_t i = from; i < from + n && i < left.size(); ++i) {
+            const double s = left[i] + k * s1 - s2;
+            s2 = s1;
+            s1 = s;
+        }
+        return std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) * 2 / n;
+    };
+    int chimes = 0;
+    for (size_t at = 0; at + 10 * 2205 < left.size(); at += 2205) {
+        bool ringing = partial(at, 2637.0) > 500 && partial(at, 3951.1) > 200;
+        for (size_t w = 1; ringing && w <= 8; ++w)
+            ringing = partial(at + w * 2205, 2637.0) > 150 && partial(at + w * 2205, 3951.1) > 60;
+        if (!ringing) continue;
+        ++chimes;
+        at += 30 * 2205;  // past this one
+    }
+    EXPECT_EQ(chimes, 1) << "the star's chime in the recording";
     fs::remove_all(work);
 }
 

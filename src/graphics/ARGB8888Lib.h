@@ -22,6 +22,7 @@
 // 8 add (the arithmetic is in graphics/ARGB8888Kernels.h).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -300,6 +301,41 @@ public:
                        uint8_t mode) const;
     // Moves the content by (dx, dy), filling what is uncovered with colour.
     void ScrollImage(int32_t dx, int32_t dy, uint32_t colour);
+
+    // ---- Whole-image filters (ARGB8888Filters.cpp) ----
+    // Every pixel is touched: no pair rule, no interlace, no row band. The
+    // tone filters map R, G and B through 256-entry tables and keep alpha.
+    using TToneTable = std::array<uint8_t, 256>;
+    void ApplyTable(const TToneTable& table);
+    void ApplyTables(const TToneTable& red, const TToneTable& green, const TToneTable& blue);
+    // Input levels inLow..inHigh onto output levels outLow..outHigh.
+    void Levels(int32_t inLow, int32_t outLow, int32_t inHigh, int32_t outHigh);
+    void LevelsStretch(int32_t a, int32_t b);
+    void BrightnessContrast(float brightness, float contrast);
+    // g <= 0 (or not a number) leaves the image as it is.
+    void Gamma(float g);
+    // -1 grey, 0 every channel c * 255 >> 8, above 0 more saturated.
+    void Saturation(float s);
+    // Tints by the colour in blend mode 2..7 (the colour's alpha is the
+    // strength); other modes do nothing.
+    void ColourFilter(uint32_t colour, int32_t mode);
+    void Flip(bool horizontal, bool vertical);
+    // Box blur of (a / 2 * 2 + 1) x (b / 2 * 2 + 1) pixels, applied twice;
+    // edges repeat. Nothing when both radii are 0 or less; a radius of 0 or
+    // less beside a positive one counts as 1.
+    void Blur(int32_t a, int32_t b);
+    // The picture scaled about (cx, cy) bilinearly into itself; what it no
+    // longer covers turns transparent.
+    void Zoom(int32_t cx, int32_t cy, float scaleX, float scaleY);
+    // Bilinear scaling of a source rectangle of this image onto dx1..dy2 of
+    // dest (a different image), both clipped proportionally.
+    void BilinearDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t srcLeft,
+                      int32_t srcTop, int32_t srcRight, int32_t srcBottom) const;
+    // Box-filter reduction of a source rectangle onto dx1..dy2 of dest (a
+    // different image), alpha included; it only reduces (nothing when the
+    // source is narrower or lower than the destination). Save thumbnails.
+    void ReduceDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t srcLeft,
+                    int32_t srcTop, int32_t srcRight, int32_t srcBottom) const;
 
 private:
     void SetOwned(TPixelVector pixels, int32_t width, int32_t height);

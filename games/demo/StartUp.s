@@ -21,6 +21,14 @@
 //   wheel up, L           the backlog (system\Log\Layout.dat)
 //   F5, F9                quick save, quick load
 //   A, S                  auto mode, skip mode (a click ends either)
+//
+// The system buttons on the message window ("sbtn", anim/sb_*.txt): auto,
+// skip, log, save and menu. A system button's action is the word in its
+// user text 0 ("us"); the engine locks and refreshes it every frame: it is
+// greyed ("*Disable") while its action is locked or its mode cannot start
+// (during the choice), and lit ("*OnCheck") while its mode runs. The text
+// types at the player's message speed (no "[spd]" code), and auto mode
+// gives each page the reading time of its characters ("ap").
 //   arrow keys            move between buttons
 @@reset
 \go,@@top
@@ -46,8 +54,49 @@
 @@page
 \msg
 \clk
+\scp,sy
+\?p
+\if,ResultInt[0]==2 \cal,autopages=autopages+1 \fi
 \scp,mes
 \lg
+\ret
+
+// The row of system buttons, from the right end of the window's top edge.
+@@sysrow
+\scp,sa
+\l,"anim\sb_auto.b"
+\us,"auto"
+\p,730,526,1040,0
+\scp,sk
+\l,"anim\sb_skip.b"
+\us,"skip"
+\p,830,526,1040,0
+\scp,sl
+\l,"anim\sb_log.b"
+\us,"log"
+\p,930,526,1040,0
+\scp,sv
+\l,"anim\sb_save.b"
+\us,"save"
+\p,1030,526,1040,0
+\scp,sm
+\l,"anim\sb_menu.b"
+\us,"menu"
+\p,1130,526,1040,0
+\scp,sa,sk,sl,sv,sm
+\ss,0,0,96,32
+\e
+\ret
+// The row hides and shows with the window.
+@@rowoff
+\scp,sa,sk,sl,sv,sm
+\in,0
+\out,0
+\ret
+@@rowon
+\scp,sa,sk,sl,sv,sm
+\in
+\out
 \ret
 
 @@top
@@ -59,10 +108,11 @@
 \gvar,sys,sy
 \gvar,skey,keys
 \gvar,btn,go1,go2,go3,t1,t2,t3
+\gvar,sbtn,sa,sk,sl,sv,sm
 \gvar,dlg,nm
 \gvar,int,choice,pick
 \gvar,str,place,name
-\gvar,int,scene,loops
+\gvar,int,scene,loops,autopages
 \scp,keys
 \a,65537,click
 \a,13,keyclick
@@ -97,12 +147,18 @@
 \scp,mes
 \p,40,520,1030,0
 \ts,30,40,1170,175
+\ap,1
+// The voices are levelled by the automatic gain control (to 200 / 255 of
+// the full level), so a quiet line and a loud one sound alike.
+\agc,200
 \scp,lines
 \et,{\scp,mes\t,}
 
 // The title screen: no menu, backlog, saves or modes until a story runs.
 @@title
 \cal,scene=0
+\scp,sa,sk,sl,sv,sm
+\i
 \scp,sy
 \lk,1746
 \scp,screen
@@ -172,6 +228,7 @@
 \if,ResultInt[0]==0 \cal,name="Sora" \fi
 \scp,sy
 \lk,0
+\sub,@@sysrow
 
 // Scene 2: morning. Freeze the screen, put the day behind it, and
 // cross-fade from the frozen picture to the new scene over one second. A
@@ -226,14 +283,14 @@
 \scp,frame,who,mes
 \e
 \sub,@@say,,"Aoi","voice\aoi01.ogg"
-[spd,30][p,0,16][rs,14,14][rp,0,-16]「[rb,今日,きょう]は[c,$FFFFD040]いい天気[c]だね。」[w,600]空の[rb,青,あお]さが、丘の上のずっと向こうまで、どこまでも続いているみたい。
+[p,0,16][rs,14,14][rp,0,-16]「[rb,今日,きょう]は[c,$FFFFD040]いい天気[c]だね。」[w,600]空の[rb,青,あお]さが、丘の上のずっと向こうまで、どこまでも続いているみたい。
 \sub,@@page
 \sub,@@say,,"Ren","voice\ren01.ogg"
-[spd,30]「うん。どこまでも青い空だ。」　"Blue as far as you can see."
+「うん。どこまでも青い空だ。」　"Blue as far as you can see."
 \sub,@@page
 \sub,@@say,,"Aoi"
 \scp,mes
-\t,[spd,30]「はじめまして、
+\t,「はじめまして、
 \o,name
 \t,さん！　一緒に行こう。」[n]
 \o,name
@@ -246,7 +303,7 @@
 @@choice
 \cal,scene=5
 \sub,@@say,,"Aoi"
-[spd,20]どこへ行こうか？　Where shall we go?
+どこへ行こうか？　Where shall we go?
 \msg
 \scp,go1
 \l,"image\btn_hill.png"
@@ -280,13 +337,13 @@
 \lg
 \sub,@@say,,"Ren"
 \if,choice==1 \cal,place="hills"
-[spd,20]丘の上へ行こう！　To the hills!
+丘の上へ行こう！　To the hills!
 \fi
 \if,choice==2 \cal,place="river"
-[spd,20]川のほとりへ。　Down to the river.
+川のほとりへ。　Down to the river.
 \fi
 \if,choice==3 \cal,place="town"
-[spd,20]町へ出かけよう。　Off to town.
+町へ出かけよう。　Off to town.
 \fi
 \sub,@@page
 \if,choice==1 \jmp,@@hills \fi
@@ -296,60 +353,69 @@
 // Scene 5b: the afternoon at the place they chose.
 @@hills
 \sub,@@say,,"Aoi"
-[spd,20]「ほら、風が気持ちいいでしょう？」　Feel the wind up here!
+「ほら、風が気持ちいいでしょう？」　Feel the wind up here!
 \sub,@@page
 \sub,@@say,,"Ren"
-[spd,20]「町がおもちゃみたいに小さく見える。」　The town looks like a toy.
+「町がおもちゃみたいに小さく見える。」　The town looks like a toy.
 \sub,@@page
 \sub,@@say,,"Aoi"
 \scp,mes
-\t,[spd,20]「
+\t,「
 \o,name
 \t,さんの家はどのあたり？」　Where is your house?
 \sub,@@page
 \jmp,@@homeward
 @@river
 \sub,@@say,,"Ren"
-[spd,20]「水がきれいだね。魚が見えるよ。」　The water is so clear. I see fish.
+「水がきれいだね。魚が見えるよ。」　The water is so clear. I see fish.
 \sub,@@page
 \sub,@@say,,"Aoi"
-[spd,20]「冷たい！　でも気持ちいい。」　Cold! But it feels nice.
+「冷たい！　でも気持ちいい。」　Cold! But it feels nice.
 \sub,@@page
 \sub,@@say,,"Aoi"
 \scp,mes
-\t,[spd,20]「
+\t,「
 \o,name
 \t,さんも足をつけてみて。」　Try it too!
 \sub,@@page
 \jmp,@@homeward
 @@town
 \sub,@@say,,"Aoi"
-[spd,20]「パン屋さんのいい匂いがする！」　I can smell the bakery!
+「パン屋さんのいい匂いがする！」　I can smell the bakery!
 \sub,@@page
 \sub,@@say,,"Ren"
-[spd,20]「焼きたてを三つください。」　Three fresh ones, please.
+「焼きたてを三つください。」　Three fresh ones, please.
 \sub,@@page
 \sub,@@say,,"Aoi"
 \scp,mes
-\t,[spd,20]「はい、これは
+\t,「はい、これは
 \o,name
 \t,さんの分。」　Here, this one is yours.
 \sub,@@page
 @@homeward
 \sub,@@say,,"Ren"
-[spd,20]「日が傾いてきた。そろそろ帰ろうか。」　The sun is low. Time to go home.
+「日が傾いてきた。そろそろ帰ろうか。」　The sun is low. Time to go home.
 \sub,@@page
 \scp,frame,who,mes
 \d
+\sub,@@rowoff
 
 // Scene 6: dusk. The new background wipes in through a rule picture while
-// the camera drifts to the right.
+// the camera drifts to the right; the picture is 40 pixels wider than the
+// screen and starts 40 pixels to the left, so the drift never uncovers an
+// edge.
 @@dusk
 \cal,scene=6
+// The music's bass dips under the evening: the equalizer's eight points
+// over the bands, low to high, reached in two seconds (nine values: the
+// eight-point curve alone). Night brings it back.
+\scp,snd[0]
+\eq,90,160,255,255,255,255,255,255,2000
 \scp,screen
 \c
 \scp,bg
 \l,"image\bg_dusk.png"
+\p,-40,0,0,0
 \e
 \scp,screen
 \fdi,1,1500,"image\rule_sweep.png"
@@ -359,14 +425,16 @@
 \wait,1700
 \scp,frame,who,mes
 \e
+\sub,@@rowon
 \sub,@@say,,"Aoi","voice\aoi02.ogg"
-[spd,30][p,0,16][rs,14,14][rp,0,-16]「また[rb,明日,あした]も、一緒に来ようね。」　Let's come back tomorrow.
+[p,0,16][rs,14,14][rp,0,-16]「また[rb,明日,あした]も、一緒に来ようね。」　Let's come back tomorrow.
 \sub,@@page
 \sub,@@say,,"Ren"
-[spd,20]「うん。また明日。」　Yes. See you tomorrow.
+「うん。また明日。」　Yes. See you tomorrow.
 \sub,@@page
 \scp,frame,who,mes
 \d
+\sub,@@rowoff
 
 // Scene 7: the two fade away and the camera comes back.
 @@farewell
@@ -380,6 +448,8 @@
 // Scene 8: night falls (a colour fade to black), and the title comes back.
 @@night
 \cal,scene=8
+\scp,snd[0]
+\eq,255,255,255,255,255,255,255,255,1000
 \scp,screen
 \fdo,2,1000,$FF000000,0
 \wait,1200

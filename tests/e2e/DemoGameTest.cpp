@@ -53,8 +53,8 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     ASSERT_TRUE(fs::exists(fs::path(ZEL_DEMO_DIR) / "GameData" / "data0.pack")) << "the demo game is not packed";
     const fs::path work = FreshDemo("story");
     const fs::path err = work / "err.txt", dump = work / "dump.txt";
-    const int frames[] = {38, 300, 395, 415, 560, 740, 1265, 1515, 1540, 1580, 1799};
-    constexpr int kShots = 11;
+    const int frames[] = {38, 300, 395, 415, 560, 740, 1265, 1515, 1540, 1580, 1799, 850};
+    constexpr int kShots = 12;
     std::string args;
     for (int f : frames) args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
     // Aoi's mouth while she speaks her first line, and while Ren speaks his.
@@ -93,7 +93,7 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     auto dayBlue = [&](uint32_t c) { return b(c) > 0xB0 && r(c) < 0x90; };
     const Picture &title = shot[0], &line = shot[1], &menu = shot[2], &save = shot[3], &log = shot[4],
                   &choice = shot[5], &dusk = shot[6], &load = shot[7], &loaded = shot[8], &quick = shot[9],
-                  &end = shot[10];
+                  &end = shot[10], &autoOn = shot[11];
     // The title: its name in large letters, three buttons.
     EXPECT_GT(count(title, 300, 110, 980, 210, light), 3000);
     for (int y : {416, 506, 596}) EXPECT_TRUE(light(title.At(500, y))) << y << std::hex << " " << title.At(500, y);
@@ -118,8 +118,21 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     EXPECT_GT(count(log, 140, 110, 400, 135, [&](uint32_t c) { return b(c) > 230 && g(c) > 180 && r(c) < 190 && r(c) > 120; }), 10);
     // The choice: the river's waves in the middle button.
     EXPECT_GT(count(choice, 560, 370, 720, 440, [&](uint32_t c) { return b(c) > 180 && r(c) < 120; }), 100);
-    // Dusk after the wipe, Aoi's last line typed.
+    // The system buttons on the window (auto at 730..826, 526..558): plain
+    // while the story runs, greyed at the choice (no mode may start during
+    // a button wait), lit while auto mode runs after the play-through's click
+    // on it (it turned Ren's answer to the choice by itself).
+    auto plain = [&](uint32_t c) { return b(c) > r(c) + 20 && r(c) < 40; };
+    auto greyed = [&](uint32_t c) { return r(c) > 40 && std::abs(r(c) - b(c)) < 20 && g(c) < 100; };
+    auto lit = [&](uint32_t c) { return r(c) > 200 && g(c) > 170 && b(c) < 150; };
+    EXPECT_TRUE(plain(line.At(736, 542))) << std::hex << line.At(736, 542);
+    EXPECT_TRUE(greyed(choice.At(736, 542))) << std::hex << choice.At(736, 542);
+    EXPECT_TRUE(plain(choice.At(936, 542))) << std::hex << choice.At(936, 542);  // the log stays available
+    EXPECT_TRUE(lit(autoOn.At(736, 542))) << std::hex << autoOn.At(736, 542);
+    // Dusk after the wipe, Aoi's last line typed; the camera has drifted 40
+    // pixels and the scene still covers the screen's left edge.
     EXPECT_FALSE(dayBlue(dusk.At(640, 40))) << std::hex << dusk.At(640, 40);
+    for (int y : {40, 300, 500}) EXPECT_GT(r(dusk.At(5, y)) + g(dusk.At(5, y)) + b(dusk.At(5, y)), 60) << y;
     EXPECT_GT(count(dusk, 70, 570, 1240, 640, light), 100);
     EXPECT_TRUE(fs::exists(work / "demo" / "SaveData" / "QuickSaveData0.svd"));
     // The load screen over the title: slot 1 shows the day scene it holds.
@@ -137,6 +150,7 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     EXPECT_EQ(GlobalInt(vars, "choice"), "2") << vars;
     EXPECT_EQ(GlobalStr(vars, "place"), "river") << vars;
     EXPECT_EQ(GlobalInt(vars, "loops"), "1") << vars;
+    EXPECT_EQ(GlobalInt(vars, "autopages"), "1") << vars;  // Ren's answer, turned in auto mode
     EXPECT_EQ(GlobalInt(vars, "scene"), "0") << vars;  // the title
 
     // Aoi's mouth (anim/aoi.txt) opens and closes while her voice plays and
@@ -225,7 +239,8 @@ TEST(DemoGame, AutoAndSkipModesReachTheChoiceWithoutAClick) {
         const char* key;
         int frames;
     };
-    for (const Case c : {Case{"65", 1250}, Case{"83", 200}}) {
+    // Auto mode gives each page the reading time of its characters.
+    for (const Case c : {Case{"65", 1600}, Case{"83", 200}}) {
         SCOPED_TRACE(c.key);
         const fs::path work = FreshDemo(std::string("mode") + c.key);
         const fs::path input = work / "play.txt", dump = work / "dump.txt", err = work / "err.txt";

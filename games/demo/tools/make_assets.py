@@ -138,7 +138,9 @@ def character(body, accent):
 def main():
     demo = os.path.join(ROOT, "games", "demo", "image")
     write_png(os.path.join(demo, "bg_day.png"), 1280, 720, sky((70, 140, 220), (190, 225, 250), ((90, 160, 80), (60, 120, 60))))
-    write_png(os.path.join(demo, "bg_dusk.png"), 1280, 720, sky((40, 30, 90), (240, 140, 90), ((70, 60, 90), (40, 35, 60))))
+    # Dusk is 40 pixels wider than the screen: it sits at x -40, so the camera's
+    # drift to the right never uncovers its left edge.
+    write_png(os.path.join(demo, "bg_dusk.png"), 1320, 720, sky((40, 30, 90), (240, 140, 90), ((70, 60, 90), (40, 35, 60))))
     write_png(os.path.join(demo, "chara_aoi.png"), 240, 420, character((60, 90, 200), (40, 40, 70)))
     write_png(os.path.join(demo, "chara_ren.png"), 240, 420, character((200, 80, 70), (120, 70, 30)))
     # A rule picture for the wipe between scenes: a diagonal sweep with a
@@ -288,6 +290,17 @@ def main():
               lambda x, y: (200, 190, 170, 255) if x in (0, 15) or y in (0, 559) else (30, 34, 60, 200))
     write_png(os.path.join(log, "knob.png"), 16, 60,
               lambda x, y: (255, 214, 120, 255) if 1 <= x <= 14 and 1 <= y <= 58 else (90, 70, 50, 255))
+    # The system buttons on the message window (anim/sb_*.txt): one sheet per
+    # button, four 96 x 32 states stacked: normal, under the pointer, lit
+    # (its mode runs) and greyed (locked).
+    states = (((20, 24, 48, 200), (235, 230, 215), (200, 190, 170)),
+              ((60, 70, 120, 225), (255, 255, 255), (255, 214, 120)),
+              ((255, 214, 120, 245), (40, 30, 20), (255, 240, 200)),
+              ((60, 60, 66, 150), (120, 120, 125), (90, 90, 96)))
+    for name in ("auto", "skip", "log", "save", "menu"):
+        looks = [label_button(96, 32, name.upper(), 3, *state) for state in states]
+        write_png(os.path.join(ROOT, "games", "demo", "anim", "sb_" + name + ".png"), 96, 128,
+                  lambda x, y, looks=looks: looks[y // 32](x, y % 32))
     # The end-to-end image game: a 40 x 20 picture, opaque, red with a blue right half.
     write_png(os.path.join(ROOT, "tests", "games", "images", "pic.png"), 40, 20,
               lambda x, y: (220, 30, 30, 255) if x < 20 else (30, 30, 220, 255))

@@ -60,7 +60,9 @@ int TSdlDialogHost::Confirm3(const std::string& text, const std::string& yes, co
                              const std::string& cancel) {
     if (text.empty()) return 1;
     return ShowBox(Title(), text,
-                   {{1, yes.empty() ? "Yes" : yes}, {0, no.empty() ? "No" : no}, {-1, cancel.empty() ? "Cancel" : cancel}},
+                   {{1, yes.empty() ? "Yes" : yes},
+                    {0, no.empty() ? "No" : no},
+                    {-1, cancel.empty() ? "Cancel" : cancel}},
                    -1);
 }
 

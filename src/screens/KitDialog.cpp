@@ -47,7 +47,9 @@ void TKitDialog::LayoutViewer(int32_t screenWidth, int32_t screenHeight) {
     const int32_t left = (screenWidth - w) / 2, top = std::max(0, (screenHeight - h - title) / 2);
     panel_.rect = {left, top, left + w, top + title + h};
     const TMemoLayout m = MemoLayout(w, h);
-    auto place = [&](const TRect& r) { return TRect{left + r.left, top + title + r.top, left + r.right, top + title + r.bottom}; };
+    auto place = [&](const TRect& r) {
+        return TRect{left + r.left, top + title + r.top, left + r.right, top + title + r.bottom};
+    };
     view_.rect = place(m.text);
     // Buttons in the order copy, OK, cancel; a caption left empty has no button.
     size_t i = 0;

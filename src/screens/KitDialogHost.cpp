@@ -1,11 +1,8 @@
 #include "screens/KitDialogHost.h"
 
 #include "graphics/ARGB8888Lib.h"
+#include "screens/EngineDialogs.h"
 #include "screens/KitDialog.h"
-#include "screens/uDialog1Button.h"
-#include "screens/uDialog2Button.h"
-#include "screens/uDialog3Button.h"
-#include "screens/uExitDialog.h"
 
 namespace zel {
 

@@ -4,13 +4,9 @@
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "platform/Dialogs.h"
+#include "screens/EngineDialogs.h"
 #include "screens/ZelMemoDialog.h"
 #include "screens/ZelTextDialog.h"
-#include "screens/uDialog1Button.h"
-#include "screens/uDialog2Button.h"
-#include "screens/uDialog3Button.h"
-#include "screens/uExitDialog.h"
-#include "screens/uTextInputDialog.h"
 
 namespace zel {
 namespace {

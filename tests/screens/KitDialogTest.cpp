@@ -8,12 +8,9 @@
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/FreeTypeRasterizer.h"
 #include "platform/PngWriter.h"
+#include "screens/EngineDialogs.h"
 #include "screens/KitDialog.h"
 #include "screens/KitDialogHost.h"
-#include "screens/uDialog1Button.h"
-#include "screens/uDialog2Button.h"
-#include "screens/uDialog3Button.h"
-#include "screens/uExitDialog.h"
 #include "screens/ZelTextDialog.h"
 
 namespace zel {

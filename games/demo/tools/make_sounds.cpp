@@ -19,6 +19,8 @@
 //   /tmp/make_sounds --tone HZ LEVEL SECONDS OUT.ogg       (a steady sine of peak LEVEL (0..1)
 //                                                           with 10 ms edges; the end-to-end
 //                                                           tests measure their volumes with it)
+//   /tmp/make_sounds --tones HZ1 HZ2 LEVEL SECONDS OUT.ogg (two sines of peak LEVEL / 2 each, for
+//                                                           the equalizer's test)
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
@@ -165,6 +167,19 @@ int main(int argc, char** argv) {
         }
         if (!WriteOgg(argv[5], tone, rate, nullptr)) return 1;
         std::printf("wrote %s\n", argv[5]);
+        return 0;
+    }
+    if (argc == 7 && std::string(argv[1]) == "--tones") {
+        const int rate = 22050;
+        const double hz1 = std::atof(argv[2]), hz2 = std::atof(argv[3]), level = std::atof(argv[4]),
+                     seconds = std::atof(argv[5]);
+        std::vector<float> tones(static_cast<size_t>(rate * seconds), 0.0f);
+        for (size_t i = 0; i < tones.size(); ++i) {
+            const double t = static_cast<double>(i) / rate;
+            tones[i] = static_cast<float>(level / 2 * (std::sin(2 * M_PI * hz1 * t) + std::sin(2 * M_PI * hz2 * t)));
+        }
+        if (!WriteOgg(argv[6], tones, rate, nullptr)) return 1;
+        std::printf("wrote %s\n", argv[6]);
         return 0;
     }
     if (argc == 4 && std::string(argv[1]) == "--voice") {

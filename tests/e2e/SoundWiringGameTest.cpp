@@ -88,7 +88,7 @@ TEST(SoundWiring, AnAnimationPlaysAndStopsItsSoundOnItsObjectsEffectChannel) {
 // second each. A face follows the voice of its stream channel.
 TEST(SoundWiring, VoicesFollowThePlayersActorSettingsAndMoveAMouth) {
     const fs::path work = WorkFolder("voices");
-    const RunResult plain = RunWith("voices", work, 55);
+    const RunResult plain = RunWith("voices", work, 70);
     ASSERT_EQ(plain.status, 0) << plain.err;
     const std::vector<int16_t> a = WavLeftChannel(plain.wav);
     const double aoi = Rms(a, 1.25, 2.0), ren = Rms(a, 3.85, 4.6);
@@ -97,8 +97,13 @@ TEST(SoundWiring, VoicesFollowThePlayersActorSettingsAndMoveAMouth) {
     // The mouth loops while the voice is loud and rests once it has ended.
     EXPECT_GE(std::stoi(DumpValue(plain.dump, "moved")), 5) << plain.dump;
     EXPECT_EQ(DumpValue(plain.dump, "rested"), "5");
+    // Ren's third voice starts 0.6 s into the file ("sk"): 0.4 s of it.
+    int loud = 0;
+    for (double t = 5.0; t < 7.0; t += 0.05) loud += Rms(a, t, t + 0.05) > 5000 ? 1 : 0;
+    EXPECT_GE(loud, 6) << "the voice from its start position";
+    EXPECT_LE(loud, 10) << "the voice from its start position";
 
-    const RunResult set = RunWith("voices", work, 55, {"ActorMute[0]=1", "ActorVolume[1]=128"});
+    const RunResult set = RunWith("voices", work, 70, {"ActorMute[0]=1", "ActorVolume[1]=128"});
     ASSERT_EQ(set.status, 0) << set.err;
     const std::vector<int16_t> b = WavLeftChannel(set.wav);
     EXPECT_LT(Rms(b, 0.0, 3.5), 30) << "a muted actor's voice was heard";

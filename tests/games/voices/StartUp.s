@@ -37,3 +37,9 @@
 \ac,"Ren"
 \wf,"tone.ogg"
 \wait,2000
+// Ren once more from 0.6 s into his voice (the window's voice start, "sk"):
+// heard from about 5.9 s for 0.4 s.
+\scp,mes
+\sk,600
+\wf,"tone.ogg"
+\wait,1500

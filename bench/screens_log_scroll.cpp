@@ -28,9 +28,9 @@
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/FreeTypeRasterizer.h"
 #include "graphics/ImageFiles.h"
-#include "records/ZelLogdataLib.h"
-#include "screens/ZelLogLib.h"
-#include "screens/ZelLogView.h"
+#include "records/MessageLog.h"
+#include "screens/BacklogScreen.h"
+#include "screens/BacklogView.h"
 #include "storage/GameFiles.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include "anim/MessageLib.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 #include "records/ZelRecords.h"
 #include "records/uLabelLog.h"
 #include "script/ZelScriptLib.h"

@@ -16,10 +16,10 @@
 #include "shell/EngineFonts.h"
 #include "shell/EngineScript.h"
 #include "shell/EngineSound.h"
-#include "shell/LogScreen.h"
+#include "shell/BacklogHost.h"
 #include "sound/SoundDevice.h"
 #include "shell/InputEvents.h"
-#include "shell/FileSelectScreen.h"
+#include "shell/SaveLoadScreen.h"
 #include "shell/ScreenHost.h"
 #include "shell/MenuScreen.h"
 #include "scriptdata/SystemCommands.h"
@@ -129,7 +129,7 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
             screenParts.sound = std::move(screenSound);
         }
         AttachScreens(p, storage, screenParts, platform.dialogs);
-        AttachFileSelect(p, storage, screenParts, platform.dialogs);
+        AttachSaveLoadScreen(p, storage, screenParts, platform.dialogs);
         AttachLogScreen(p, storage, dynamic_cast<TInput*>(p.input.get()), sound, &fonts->slots);
         // The save screens show a save's stored thumbnail, itself a BMP file image.
         p.saveThumbnailBmp = [](const std::string& path) -> std::optional<std::string> {

@@ -12,7 +12,7 @@
 #include "platform/Dialogs.h"
 #include "records/LogCommands.h"
 #include "records/RecordCommands.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 #include "records/ZelRecords.h"
 #include "records/ZelSaveData.h"
 #include "anim/AnimationBmpLib.h"

@@ -6,7 +6,7 @@
 #include "base/ErrorLog.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 #include "shell/SystemConfigLib.h"
 #include "sound/SoundDevice.h"
 #include "storage/GameFiles.h"

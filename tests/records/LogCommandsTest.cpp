@@ -6,7 +6,7 @@
 
 #include "base/ErrorLog.h"
 #include "records/LogCommands.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 #include "records/ZelRecords.h"
 #include "records/uLabelLog.h"
 #include "script/ScriptTestSupport.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "records/ZelLogdataLib.h"
-#include "screens/ZelLogLib.h"
+#include "records/MessageLog.h"
+#include "screens/BacklogScreen.h"
 
 namespace {
 

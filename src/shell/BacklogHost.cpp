@@ -1,4 +1,4 @@
-#include "shell/LogScreen.h"
+#include "shell/BacklogHost.h"
 
 #include <algorithm>
 #include <string>
@@ -10,9 +10,9 @@
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "base/Errors.h"
 #include "graphics/ARGB8888Lib.h"
-#include "records/ZelLogdataLib.h"
-#include "screens/ZelLogLib.h"
-#include "screens/ZelLogView.h"
+#include "records/MessageLog.h"
+#include "screens/BacklogScreen.h"
+#include "screens/BacklogView.h"
 #include "script/ZelScriptLib.h"
 #include "shell/EngineScript.h"
 #include "shell/EngineSound.h"

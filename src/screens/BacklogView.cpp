@@ -1,4 +1,4 @@
-#include "screens/ZelLogView.h"
+#include "screens/BacklogView.h"
 
 #include <algorithm>
 #include <string>
@@ -12,7 +12,7 @@
 #include "base/MemStream.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ImageFiles.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 #include "storage/GameFiles.h"
 
 namespace zel {

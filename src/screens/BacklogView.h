@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "graphics/ARGB8888Lib.h"
-#include "screens/ZelLogLib.h"
+#include "screens/BacklogScreen.h"
 
 namespace zel {
 

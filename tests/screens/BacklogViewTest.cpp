@@ -17,8 +17,8 @@
 #include "anim/ScrollBarLib.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Font.h"
-#include "records/ZelLogdataLib.h"
-#include "screens/ZelLogView.h"
+#include "records/MessageLog.h"
+#include "screens/BacklogView.h"
 #include "storage/GameFiles.h"
 #include "storage/MemoryGameFiles.h"
 

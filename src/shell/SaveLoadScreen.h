@@ -19,12 +19,12 @@ class TZelSystem;
 struct TScreenHostParts;
 struct TZelSystemParts;
 
-class TFileSelectScreen final : public IScreen {
+class TSaveLoadScreen final : public IScreen {
 public:
     // Parts and dialogs may be null: the screen then sees no input, asks
     // nothing (a question is answered no), draws no text and plays no sound.
-    TFileSelectScreen(IGameFiles& files, const TScreenHostParts& parts, IDialogHost* dialogs);
-    ~TFileSelectScreen() override;
+    TSaveLoadScreen(IGameFiles& files, const TScreenHostParts& parts, IDialogHost* dialogs);
+    ~TSaveLoadScreen() override;
 
     void SetGame(TZelSystem* system, TEngineScript* game);
 
@@ -49,7 +49,7 @@ private:
 // Makes the save and load screen the engine's (parts.fileSelect) and its
 // quick-load list the engine's quick-load dialog, and wraps parts.makeScript
 // (already set) so that the screen gets each new game script.
-void AttachFileSelect(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
+void AttachSaveLoadScreen(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
                       IDialogHost* dialogs);
 
 }  // namespace zel

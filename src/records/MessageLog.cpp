@@ -1,4 +1,4 @@
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 
 #include <algorithm>
 #include <limits>

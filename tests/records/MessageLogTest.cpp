@@ -9,7 +9,7 @@
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 #include "records/uLabelLog.h"
 #include "storage/uHashTable.h"
 

@@ -1,4 +1,4 @@
-#include "screens/ZelLogLib.h"
+#include "screens/BacklogScreen.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include "base/NameValueText.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
-#include "records/ZelLogdataLib.h"
+#include "records/MessageLog.h"
 
 namespace zel {
 

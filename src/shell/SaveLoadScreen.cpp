@@ -1,4 +1,4 @@
-#include "shell/FileSelectScreen.h"
+#include "shell/SaveLoadScreen.h"
 
 #include <algorithm>
 #include <optional>
@@ -16,7 +16,7 @@
 
 namespace zel {
 
-class TFileSelectScreen::THost final : public TScreenHost<IFileSelectHost> {
+class TSaveLoadScreen::THost final : public TScreenHost<IFileSelectHost> {
 public:
     THost(IGameFiles& files, const TScreenHostParts& parts, IDialogHost* dialogs)
         : TScreenHost(files, parts), dialogs_(dialogs), screen_(*this) {}
@@ -62,38 +62,38 @@ private:
     TZelFileselect screen_;  // last: its buttons use the resources and the canvas
 };
 
-TFileSelectScreen::TFileSelectScreen(IGameFiles& files, const TScreenHostParts& parts, IDialogHost* dialogs)
+TSaveLoadScreen::TSaveLoadScreen(IGameFiles& files, const TScreenHostParts& parts, IDialogHost* dialogs)
     : host_(std::make_unique<THost>(files, parts, dialogs)) {}
 
-TFileSelectScreen::~TFileSelectScreen() = default;
+TSaveLoadScreen::~TSaveLoadScreen() = default;
 
-void TFileSelectScreen::SetGame(TZelSystem* system, TEngineScript* game) { host_->SetGame(system, game); }
+void TSaveLoadScreen::SetGame(TZelSystem* system, TEngineScript* game) { host_->SetGame(system, game); }
 
-void TFileSelectScreen::Open(bool save) {
+void TSaveLoadScreen::Open(bool save) {
     if (host_->HasGame()) host_->Screen().Open(save);
 }
 
 // Without a game script there is nothing to save or load: cancelled at once.
-int32_t TFileSelectScreen::Step(int32_t elapsedMs) {
+int32_t TSaveLoadScreen::Step(int32_t elapsedMs) {
     if (!host_->HasGame() || !host_->Screen().IsOpen()) return kScreenClosed;
     return host_->Screen().Update(elapsedMs);
 }
 
-void TFileSelectScreen::Draw() { host_->Screen().Draw(); }
+void TSaveLoadScreen::Draw() { host_->Screen().Draw(); }
 
-void TFileSelectScreen::Close() { host_->CloseScreen(); }
+void TSaveLoadScreen::Close() { host_->CloseScreen(); }
 
-void TFileSelectScreen::Reset() { host_->CloseScreen(); }
+void TSaveLoadScreen::Reset() { host_->CloseScreen(); }
 
-std::string TFileSelectScreen::ChosenFile() const { return host_->Screen().ResultFile(); }
-std::string TFileSelectScreen::ChosenLabel() const { return host_->Screen().ResultLabel(); }
-std::string TFileSelectScreen::QuickSaveFileName() const { return host_->Screen().QuickSaveName(); }
-std::string TFileSelectScreen::QuickLoadChoice() { return host_->Screen().QuickLoadChoice(); }
+std::string TSaveLoadScreen::ChosenFile() const { return host_->Screen().ResultFile(); }
+std::string TSaveLoadScreen::ChosenLabel() const { return host_->Screen().ResultLabel(); }
+std::string TSaveLoadScreen::QuickSaveFileName() const { return host_->Screen().QuickSaveName(); }
+std::string TSaveLoadScreen::QuickLoadChoice() { return host_->Screen().QuickLoadChoice(); }
 
-void AttachFileSelect(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
+void AttachSaveLoadScreen(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
                       IDialogHost* dialogs) {
-    auto made = std::make_unique<TFileSelectScreen>(files, hostParts, dialogs);
-    TFileSelectScreen* screen = made.get();
+    auto made = std::make_unique<TSaveLoadScreen>(files, hostParts, dialogs);
+    TSaveLoadScreen* screen = made.get();
     parts.fileSelect = std::move(made);
     parts.quickLoadDialog = [screen] { return screen->QuickLoadChoice(); };
     if (!parts.makeScript) return;

@@ -95,7 +95,7 @@ struct TLogInput {
 };
 
 // The screen's widgets as the behaviour drives them: the list of rows and
-// the scroll bar (screens/ZelLogView.h draws them).
+// the scroll bar (screens/BacklogView.h draws them).
 class ILogWidgets {
 public:
     virtual ~ILogWidgets() = default;

@@ -309,6 +309,7 @@ bool TAnimationBmp::ReplaceImage(int index, TMemoryStream& stream, const std::st
     if (!h) return false;
     images_[index].cached = std::move(h);
     images_[index].own.reset();
+    images_[index].Refilter();
     return true;
 }
 
@@ -317,12 +318,25 @@ void TAnimationBmp::SetImage(int index, const TARGB8888& picture) {
     auto copy = std::make_unique<TARGB8888>();
     copy->AssignImage(picture);
     images_[index].own = std::move(copy);
+    images_[index].Refilter();
 }
 
 void TAnimationBmp::SetImageEffects(int index, const std::string& text) {
     if (index < 0 || index >= ImageCount() || EqualsNoCase(images_[index].effectText, text)) return;
     images_[index].effectText = text.substr(0, 4096);
     images_[index].effects = ParseImageEffects(images_[index].effectText);
+    images_[index].Refilter();
+}
+
+void TAnimationBmp::TImageSlot::Refilter() {
+    filtered.reset();
+    const TARGB8888* source = Decoded();
+    if (effects.empty() || !source || source->Empty()) return;
+    auto copy = std::make_unique<TARGB8888>();
+    copy->AssignImage(*source);
+    ApplyImageEffects(*copy, effects);
+    copy->Touch();
+    filtered = std::move(copy);
 }
 
 const std::vector<TImageEffect>& TAnimationBmp::ImageEffects(int index) const {

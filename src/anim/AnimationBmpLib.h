@@ -29,11 +29,13 @@
 // groups around them stay paired. A pop of an empty stack and a layer with
 // an empty stack are left as they are.
 //
+// Picture effects ("zoom,10,20,150\blur,2", ImageEffects.h) give a picture a
+// filtered copy that its cells draw instead of the decoded picture; the copy
+// is made again when the text changes or the picture is replaced.
+//
 // Not yet played: motion movies (".m" files and embedded movie pictures are
-// refused with an error), and picture effects, which are parsed and kept in
-// a bounded form (ImageEffects.h) until the image filters exist. Sounds go
-// through IAnimationSound, on the effect and stream channels the owner sets;
-// without one the animation is silent.
+// refused with an error). Sounds go through IAnimationSound, on the effect
+// and stream channels the owner sets; without one the animation is silent.
 #pragma once
 
 #include <array>
@@ -162,7 +164,8 @@ public:
     void SetMessageSurface(const TARGB8888* surface) { messageSurface_ = surface; }
 
     int ImageCount() const { return static_cast<int>(images_.size()); }
-    // The picture a cell of image number i draws (nullptr when none).
+    // The picture a cell of image number i draws: the filtered copy when
+    // the picture has effects, else the decoded picture (nullptr when none).
     const TARGB8888* Picture(int index) const;
     // Picture i from a picture file; false (picture unchanged) when it does not load.
     bool ReplaceImage(int index, TMemoryStream& stream, const std::string& name);
@@ -192,7 +195,11 @@ private:
         std::unique_ptr<TARGB8888> own;
         std::string effectText;
         std::vector<TImageEffect> effects;
-        const TARGB8888* Get() const { return own ? own.get() : cached.Get(); }
+        std::unique_ptr<TARGB8888> filtered;
+        const TARGB8888* Decoded() const { return own ? own.get() : cached.Get(); }
+        const TARGB8888* Get() const { return filtered ? filtered.get() : Decoded(); }
+        // Makes the filtered copy again from the decoded picture.
+        void Refilter();
     };
     struct TSoundSlot {
         std::string name;

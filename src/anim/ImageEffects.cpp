@@ -4,7 +4,9 @@
 #include <charconv>
 #include <string>
 
+#include "base/IntMath.h"
 #include "base/Sjis.h"
+#include "graphics/ARGB8888Lib.h"
 
 namespace zel {
 namespace {
@@ -44,36 +46,25 @@ std::vector<TImageEffect> ParseImageEffects(std::string_view text) {
         const auto f = Split(part, ',');
         const std::string_view name = TrimBlanks(f[0]);
         TImageEffect e;
-        auto set = [&](size_t i, int64_t def, int64_t lo, int64_t hi) {
-            e.v[i] = std::clamp(Field(f, i + 1, def), lo, hi);
-        };
+        auto set = [&](size_t i, int64_t def) { e.v[i] = SatInt32(Field(f, i + 1, def)); };
         if (name == "zoom") {
             e.kind = TImageEffectKind::Zoom;
-            set(0, 0, -32768, 32767);
-            set(1, 0, -32768, 32767);
-            set(2, 100, 1, 1000);
-            set(3, e.v[2], 1, 1000);
+            set(0, 0), set(1, 0), set(2, 100), set(3, e.v[2]);
         } else if (name == "blur") {
             e.kind = TImageEffectKind::Blur;
-            set(0, 4, 0, 64);
-            set(1, e.v[0], 0, 64);
+            set(0, 4), set(1, e.v[0]);
         } else if (name == "bright") {
             e.kind = TImageEffectKind::Bright;
-            set(0, 0, -255, 255);
-            set(1, 0, -255, 255);
+            set(0, 0), set(1, 0);
         } else if (name == "gamma") {
             e.kind = TImageEffectKind::Gamma;
-            set(0, 100, 1, 1000);
+            set(0, 100);
         } else if (name == "range") {
             e.kind = TImageEffectKind::Range;
-            set(0, 0, 0, 255);
-            set(1, 255, 0, 255);
+            set(0, 0), set(1, 255);
         } else if (name == "toneline") {
             e.kind = TImageEffectKind::ToneLine;
-            set(0, 0, 0, 255);
-            set(1, 0, 0, 255);
-            set(2, 255, 0, 255);
-            set(3, 255, 0, 255);
+            set(0, 0), set(1, 0), set(2, 255), set(3, 255);
         } else if (name == "color") {
             e.kind = TImageEffectKind::Colour;
             e.v[0] = Field(f, 1, 0) & 0xFFFFFFFF;
@@ -81,7 +72,7 @@ std::vector<TImageEffect> ParseImageEffects(std::string_view text) {
             if (e.v[1] < 0 || e.v[1] > 5) continue;  // the filter does nothing for other modes
         } else if (name == "chroma") {
             e.kind = TImageEffectKind::Chroma;
-            set(0, 0, 0, 1000);
+            set(0, 0);
         } else if (name == "mirror") {
             e.kind = TImageEffectKind::Mirror;
             e.v[0] = Field(f, 1, 0) == 1;
@@ -92,6 +83,26 @@ std::vector<TImageEffect> ParseImageEffects(std::string_view text) {
         out.push_back(e);
     }
     return out;
+}
+
+void ApplyImageEffects(TARGB8888& picture, const std::vector<TImageEffect>& effects) {
+    for (const TImageEffect& e : effects) {
+        const auto i32 = [&e](size_t i) { return static_cast<int32_t>(e.v[i]); };
+        const auto hundredths = [&e](size_t i) { return static_cast<float>(e.v[i]) / 100.0f; };
+        switch (e.kind) {
+            case TImageEffectKind::Zoom: picture.Zoom(i32(0), i32(1), hundredths(2), hundredths(3)); break;
+            case TImageEffectKind::Blur: picture.Blur(i32(0), i32(1)); break;
+            case TImageEffectKind::Bright: picture.BrightnessContrast(hundredths(1), hundredths(0)); break;
+            case TImageEffectKind::Gamma: picture.Gamma(hundredths(0)); break;
+            case TImageEffectKind::Range: picture.LevelsStretch(i32(0), i32(1)); break;
+            case TImageEffectKind::ToneLine: picture.Levels(i32(0), i32(1), i32(3), i32(2)); break;
+            case TImageEffectKind::Colour:
+                picture.ColourFilter(static_cast<uint32_t>(e.v[0]), i32(1) + 2);
+                break;
+            case TImageEffectKind::Chroma: picture.Saturation(hundredths(0)); break;
+            case TImageEffectKind::Mirror: picture.Flip(e.v[0] != 0, e.v[1] != 0); break;
+        }
+    }
 }
 
 }  // namespace zel

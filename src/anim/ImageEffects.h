@@ -1,9 +1,9 @@
-// Picture effect texts of animations ("zoom,10,20,150\blur,2"): effects
-// separated by "\", fields by ",", read without regard to case. They are kept
-// in this parsed form until the image filters apply them. The form is
-// bounded: at most 16 effects, every value limited to a range the filter
-// can use (a blur radius of at most 64, a gamma of at least 0.01, scales of
-// 1..1000 %), unknown effect names and colour modes outside 0..5 dropped.
+// Picture effects of animations ("zoom,10,20,150\blur,2"): effects
+// separated by "\", fields by ",", read without regard to case, each one a
+// whole-image filter applied to a copy of the picture in the order written.
+// At most 16 effects count; unknown effect names and colour modes outside
+// 0..5 are dropped; values keep their sign and are only saturated to 32
+// bits (the filters themselves cope with any value).
 #pragma once
 
 #include <array>
@@ -28,5 +28,18 @@ struct TImageEffect {
 inline constexpr size_t kMaxImageEffects = 16;
 
 std::vector<TImageEffect> ParseImageEffects(std::string_view text);
+
+class TARGB8888;
+// Applies the effects to the picture in order:
+//   zoom      Zoom about (x, y) by h / 100 and v / 100
+//   blur      Blur(a, b)
+//   bright    BrightnessContrast(b / 100, a / 100)
+//   gamma     Gamma(g / 100)
+//   range     LevelsStretch(low, high)
+//   toneline  Levels(a, b, d, c)
+//   color     ColourFilter(colour, mode + 2)
+//   chroma    Saturation(c / 100)
+//   mirror    Flip(h = 1, v = 1)
+void ApplyImageEffects(TARGB8888& picture, const std::vector<TImageEffect>& effects);
 
 }  // namespace zel

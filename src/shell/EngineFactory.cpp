@@ -120,6 +120,8 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
         }
         p.makeScript = MakeScriptFactory(storage, platform, input, sound, fonts);
         TScreenHostParts screenParts;
+        screenParts.settings = &ActiveSettings();
+        screenParts.messages = &Messages();
         screenParts.input = dynamic_cast<TInput*>(p.input.get());
         screenParts.keys = input ? &input->keys : nullptr;
         screenParts.fonts = &fonts->slots;

@@ -52,7 +52,7 @@ public:
     }
     bool QuickSaveExists() const override {
         if (SaveFileExists("QuickSaveData.svd")) return true;
-        for (int32_t n = 0; n < std::min(ActiveSettings().QuickSaveCount, 1024); ++n)
+        for (int32_t n = 0; n < std::min(Settings().QuickSaveCount, 1024); ++n)
             if (SaveFileExists(TZelFileselect::QuickSaveSlotName(n))) return true;
         return false;
     }

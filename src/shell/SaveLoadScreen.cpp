@@ -39,11 +39,11 @@ public:
         return s && LoadFromStream(into, s.get(), path, dialogs_) && !into.Empty();
     }
     std::string SaveFolder() const override { return system_ ? system_->SaveFolder() : std::string("SaveData"); }
-    uint32_t RecordKey() const override { return zel::RecordKey(ActiveSettings().CodeKey); }
-    int32_t QuickSaveCount() const override { return ActiveSettings().QuickSaveCount; }
-    std::string MessageText(const std::string& key) const override { return Messages().Text(key); }
+    uint32_t RecordKey() const override { return zel::RecordKey(Settings().CodeKey); }
+    int32_t QuickSaveCount() const override { return Settings().QuickSaveCount; }
+    std::string MessageText(const std::string& key) const override { return Text(key); }
     void Message(const std::string& text) override {
-        if (dialogs_) dialogs_->Message(text, Messages().Text("OK"));
+        if (dialogs_) dialogs_->Message(text, Text("OK"));
     }
     bool Confirm(const std::string& text, const std::string& yes, const std::string& no) override {
         return dialogs_ && dialogs_->Confirm(text, yes, no) == 1;

@@ -19,6 +19,7 @@
 #include "shell/EngineScript.h"
 #include "shell/ScreenCanvas.h"
 #include "shell/ScriptScreen.h"
+#include "shell/SystemConfigLib.h"
 #include "shell/uInputDevice.h"
 #include "shell/uZelSystemKey.h"
 #include "storage/GameFiles.h"
@@ -27,9 +28,14 @@ namespace zel {
 
 class TZelSystem;
 class TFontTable;
+class TMessageTable;
+struct TSystemData;
 
-// What a screen host is given by the engine factory; every part may be null.
+// What a screen host is given by the engine factory; every part may be null
+// (no settings: the defaults; no messages: empty texts).
 struct TScreenHostParts {
+    const TSystemData* settings = nullptr;   // the run's active settings
+    const TMessageTable* messages = nullptr;  // the engine's message table
     const TInput* input = nullptr;
     const TZelSystemKey* keys = nullptr;
     TFontTable* fonts = nullptr;
@@ -81,6 +87,11 @@ public:
 protected:
     static constexpr int32_t kAllLayers = 0xFFFF;
 
+    const TSystemData& Settings() const { return parts_.settings ? *parts_.settings : defaults_; }
+    std::string Text(const std::string& key) const {
+        return parts_.messages ? parts_.messages->Text(key) : std::string();
+    }
+
     std::string LayoutSlot(size_t slot) const {
         return game_ ? game_->Script().State().layoutNames[slot] : std::string();
     }
@@ -122,6 +133,7 @@ protected:
     // The slot texts' fonts; the buttons hand nothing to the message log.
     TMessageServices services_;
     TScreenCanvas canvas_;
+    TSystemData defaults_;
 };
 
 }  // namespace zel

@@ -400,15 +400,43 @@ TEST(AnimPlayer, SinglePictureHoldsAndRectangleMotion) {
     }
 }
 
-TEST(AnimPlayer, EffectTextsAreKeptBounded) {
-    const auto e = ParseImageEffects("ZOOM,10,20,150\\gamma,0\\blur,100000\\color,$ff0000,9\\bogus\\mirror,1");
-    ASSERT_EQ(e.size(), 4u);
+TEST(AnimPlayer, EffectsGiveThePictureAFilteredCopy) {
+    Player p;
+    TMemoryStream s(BmpBytes(4, 2, 0xFF804020));
+    ASSERT_TRUE(p.anim.LoadFromStream(s, "fx.bmp")) << p.anim.LastError();
+    const TARGB8888* decoded = p.anim.Picture(0);
+    p.anim.SetImageEffects(0, "COLOR,$ff000000,5\\gamma,0");  // darken with black, then a gamma that does nothing
+    const TARGB8888* filtered = p.anim.Picture(0);
+    ASSERT_NE(filtered, decoded);
+    EXPECT_EQ(filtered->Pixel(3, 1), 0xFF000000u);
+    EXPECT_EQ(decoded->Pixel(3, 1), 0xFF804020u);  // the cached picture is untouched
+    // The cells draw the copy.
+    TARGB8888CellDraw d;
+    d.SetSize(10, 10);
+    p.anim.Draw(d, 0, 0, 255, 0);
+    const auto cells = RenderedCells(d);
+    ASSERT_EQ(cells.size(), 1u);
+    EXPECT_EQ(cells[0].image, filtered);
+    // A replaced picture is filtered again; an empty text shows it as it is.
+    TARGB8888 white;
+    white.NewImage(4, 2, 0xFFFFFFFFu);
+    p.anim.SetImage(0, white);
+    EXPECT_EQ(p.anim.Picture(0)->Pixel(0, 0), 0xFF000000u);
+    p.anim.SetImageEffects(0, "");
+    EXPECT_EQ(p.anim.Picture(0)->Pixel(0, 0), 0xFFFFFFFFu);
+}
+
+TEST(AnimPlayer, EffectTextsKeepTheirValues) {
+    const auto e = ParseImageEffects("ZOOM,10,20,150\\gamma,0\\blur,100000\\chroma,-100\\color,$ff0000,9\\bogus\\mirror,1");
+    ASSERT_EQ(e.size(), 5u);
     EXPECT_EQ(e[0].kind, TImageEffectKind::Zoom);
     EXPECT_EQ(e[0].v, (std::array<int64_t, 4>{10, 20, 150, 150}));
-    EXPECT_EQ(e[1].v[0], 1);
-    EXPECT_EQ(e[2].v[0], 64);
-    EXPECT_EQ(e[2].v[1], 64);
-    EXPECT_EQ(e[3].kind, TImageEffectKind::Mirror);
+    EXPECT_EQ(e[1].v[0], 0);  // a gamma of 0 changes nothing; it is not made into 0.01
+    EXPECT_EQ(e[2].v[0], 100000);
+    EXPECT_EQ(e[2].v[1], 100000);
+    EXPECT_EQ(e[3].v[0], -100);  // chroma below 0 desaturates
+    EXPECT_EQ(e[4].kind, TImageEffectKind::Mirror);
+    EXPECT_EQ(ParseImageEffects("zoom,1,2,99999999999")[0].v[2], 2147483647);
     std::string many;
     for (int i = 0; i < 100; ++i) many += "blur\\";
     EXPECT_EQ(ParseImageEffects(many).size(), kMaxImageEffects);

@@ -98,9 +98,11 @@ void TMessageLib::Update(uint32_t mask, int32_t elapsedMs) {
             left -= spent;
         }
         if (wait_ == 0) {
-            const int32_t speed = Speed();
             accumulator_ = SatInt32(int64_t{accumulator_} + left);
-            for (int i = 0; i < 4096 && accumulator_ >= speed; ++i) {
+            // The speed is read again for every character: a "[spd]" code
+            // typed in this frame sets the pace of the characters after it.
+            for (int i = 0; i < 4096 && accumulator_ >= Speed(); ++i) {
+                const int32_t speed = Speed();
                 accumulator_ -= speed;
                 Step(false);
                 if (state_ != kTyping) {

@@ -43,9 +43,11 @@ TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
     ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (work / "game" / "GameData" / "data0.pack").string() + " " +
                     src.string() + " --sjis-from-utf8 >/dev/null"),
               0);
-    // 100 ms a frame, one character a frame; the script's 15th look finds
-    // the page full, and the click of frame 20 turns it.
-    const int frames[] = {4, 8, 19, 30};
+    // 100 ms a frame, one character a frame from frame 2 (the "[spd,100]"
+    // before the text sets the pace of its first character too); the
+    // script's 16th look finds the page full, and the click of frame 20
+    // turns it.
+    const int frames[] = {5, 9, 19, 30};
     std::string args;
     for (int f : frames) args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
     const fs::path err = work / "err.txt", dump = work / "dump.txt";
@@ -63,7 +65,7 @@ TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
         ASSERT_TRUE(DecodeRgbPng(png, shot[i], why)) << why;
         ASSERT_EQ(shot[i].width, 320);
     }
-    // Growing: four characters at frame 4; at frame 8 the first line and one
+    // Growing: four characters at frame 5; at frame 9 the first line and one
     // more (the step that wraps the line types nothing).
     for (int k = 0; k < 4; ++k) EXPECT_GT(Ink(shot[0], k, 0), 10) << k;
     EXPECT_EQ(Ink(shot[0], 4, 0), 0);
@@ -81,7 +83,7 @@ TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
     std::string vars;
     ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
     for (const char* line : {"2\tbefore\tint\t1\t2\n", "2\tafter\tint\t1\t0\n", "2\tpenBefore\tint\t1\t64\n",
-                             "2\tpenAfter\tint\t1\t32\n", "2\tfullFrame\tint\t1\t15\n"})
+                             "2\tpenAfter\tint\t1\t32\n", "2\tfullFrame\tint\t1\t16\n"})
         EXPECT_NE(vars.find(line), std::string::npos) << line << vars.substr(vars.find("2\tbefore"));
     fs::remove_all(work);
 }

@@ -103,3 +103,12 @@ TEST(AutoModeGame, WaitsLongerAfterALongPageThanAShortOne) {
     EXPECT_EQ(DumpValue(r.dump, "mode"), "2");  // still in auto mode
     fs::remove_all(work);
 }
+
+// The keys move the pointer to a message window's navigation point.
+TEST(MessageNavigationGame, AWindowWithANavigationPointIsAKeyTarget) {
+    const auto work = WorkFolder("msgnav");
+    const RunResult r = RunGame("msgnav", work, {.frames = 16, .step = 100, .input = GameFile("msgnav", "play.txt")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "hit"), "7");
+    fs::remove_all(work);
+}

@@ -67,6 +67,7 @@ TEST(SaveLayoutGame, TheWaitCursorAndNoticeLayersAreSavedAsItemSix) {
     ASSERT_EQ(r.status, 0) << r.err;  // the memo lines went into the list
     EXPECT_EQ(DumpValue(r.dump, "psAfterLoad"), "100");
     EXPECT_EQ(DumpValue(r.dump, "cleared"), "0");  // the loaded game's
+    EXPECT_EQ(DumpValue(r.dump, "fltAfter"), "blur,2");
 
     std::string file;
     ASSERT_TRUE(zel::ReadWholeFile((work / "game" / "SaveData" / "slot.svd").string(), file));

@@ -4,14 +4,15 @@
 // notice a blue square at (200, 60). After the save both layers are cleared,
 // and the load brings them back; the system variable "loaded" tells the
 // loaded game to stay still. "psAfterLoad" is the cursor's "?ps" right after
-// its "l" (a load plays at normal speed); the cursor's memo lines go into a
-// list object.
+// its "l" (a load plays at normal speed), "fltAfter" its effect text of
+// picture 0 after the load; the cursor's memo lines go into a list object.
 @@reset
 \go,@@top
 @@top
 \svar,int,loaded
 \gvar,list,memo
 \gvar,int,psAfterLoad,cleared
+\gvar,str,fltAfter
 \if,loaded==0
   \scp,csr
   \ps,50
@@ -30,7 +31,12 @@
   \wait,200
   \scp,dat
   \s,"slot.svd"
-  \if,loaded==1 \time,99999999 \fi
+  \if,loaded==1
+    \scp,csr
+    \?flt,0
+    \cal,fltAfter=ResultStr[0]
+    \time,99999999
+  \fi
   \scp,csr,scsr
   \i
   \cal,cleared=1

@@ -88,7 +88,7 @@ TEST(SoundWiring, AnAnimationPlaysAndStopsItsSoundOnItsObjectsEffectChannel) {
 // second each. A face follows the voice of its stream channel.
 TEST(SoundWiring, VoicesFollowThePlayersActorSettingsAndMoveAMouth) {
     const fs::path work = WorkFolder("voices");
-    const RunResult plain = RunWith("voices", work, 70);
+    const RunResult plain = RunWith("voices", work, 90);
     ASSERT_EQ(plain.status, 0) << plain.err;
     const std::vector<int16_t> a = WavLeftChannel(plain.wav);
     const double aoi = Rms(a, 1.25, 2.0), ren = Rms(a, 3.85, 4.6);
@@ -102,8 +102,11 @@ TEST(SoundWiring, VoicesFollowThePlayersActorSettingsAndMoveAMouth) {
     for (double t = 5.0; t < 7.0; t += 0.05) loud += Rms(a, t, t + 0.05) > 5000 ? 1 : 0;
     EXPECT_GE(loud, 6) << "the voice from its start position";
     EXPECT_LE(loud, 10) << "the voice from its start position";
+    // Skip mode starts no voice.
+    EXPECT_EQ(DumpValue(plain.dump, "skipping"), "1");
+    EXPECT_LT(Rms(a, 7.0, 9.0), 30) << "a voice started in skip mode";
 
-    const RunResult set = RunWith("voices", work, 70, {"ActorMute[0]=1", "ActorVolume[1]=128"});
+    const RunResult set = RunWith("voices", work, 90, {"ActorMute[0]=1", "ActorVolume[1]=128"});
     ASSERT_EQ(set.status, 0) << set.err;
     const std::vector<int16_t> b = WavLeftChannel(set.wav);
     EXPECT_LT(Rms(b, 0.0, 3.5), 30) << "a muted actor's voice was heard";

@@ -12,7 +12,7 @@
 @@top
 \gvar,img,face
 \gvar,msg,mes
-\gvar,int,i,moved,rested
+\gvar,int,i,moved,rested,skipping
 \scp,face
 \l,"anim\mouth.b"
 \e
@@ -41,5 +41,16 @@
 // heard from about 5.9 s for 0.4 s.
 \scp,mes
 \sk,600
+\wf,"tone.ogg"
+\wait,1500
+// Skip mode from 7.0 s: the next voice does not start.
+\scp,sys
+\lk,0
+\p,3
+\wait,100
+\skp
+\cal,skipping=ResultInt[0]
+\scp,mes
+\sk,0
 \wf,"tone.ogg"
 \wait,1500

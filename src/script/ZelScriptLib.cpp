@@ -187,6 +187,10 @@ TZelScript::~TZelScript() {
     calc_.OwnSystemStore().Clear();
 }
 
+void TZelScript::InvalidateCells() {
+    if (services_.display) services_.display->InvalidateCells();
+}
+
 TZelScript& TZelScript::TargetScript() { return state_.scriptTarget != 0 && parent_ ? *parent_ : *this; }
 
 void TZelScript::SetRequest(int32_t request, std::string_view argument) {
@@ -303,10 +307,13 @@ bool TZelScript::ExecuteLine(std::string_view text) {
 namespace {
 
 // A command as the handler of an object's kind sees it: the arguments are
-// evaluated and the results written in the script the object belongs to.
+// evaluated and the results written in the script the object belongs to (the
+// target); the system words reach the script that ran the command, which
+// keeps its requests and hands its switches on to its target.
 class TScriptCommandContext final : public ICommandContext {
 public:
-    TScriptCommandContext(TZelScript& script, const TScriptCommand& command) : script_(script), command_(command) {}
+    TScriptCommandContext(TZelScript& script, TZelScript& runner, const TScriptCommand& command)
+        : script_(script), runner_(runner), command_(command) {}
     const TScriptCommand& Command() const override { return command_; }
     TReturnValue Evaluate(std::string_view text) override { return script_.Evaluate(text); }
     void ClearResults() override { script_.ClearResults(); }
@@ -319,10 +326,11 @@ public:
     void ReportError(std::string_view text) override { zel::ReportError(std::string(text)); }
     TZelScript& TargetScript() override { return script_; }
     std::string LabelArgument(std::string_view text) override { return script_.LabelArgument(text); }
-    ISystemObjectHost* SystemHost() override { return &script_; }
+    ISystemObjectHost* SystemHost() override { return &runner_; }
 
 private:
     TZelScript& script_;
+    TZelScript& runner_;
     const TScriptCommand& command_;
 };
 
@@ -330,7 +338,7 @@ private:
 
 void TZelScript::ScopedObjects(const TScriptCommand& command) {
     TZelScript& target = TargetScript();
-    TScriptCommandContext context(target, command);
+    TScriptCommandContext context(target, *this, command);
     const auto& scoped = Routine().scopedObjects;
     if (scoped[0].empty()) {
         ReportError(Sj("オブジェクトが指定されていません。\\scpで指定してください。"));

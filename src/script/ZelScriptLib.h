@@ -133,22 +133,34 @@ public:
     TZelScript(const TZelScript&) = delete;
     TZelScript& operator=(const TZelScript&) = delete;
 
-    // ISystemObjectHost: the switches the system object's words change.
-    uint32_t& LockWord() override { return state_.lockWord; }
-    uint32_t& CustomKeyMask() override { return state_.customKeyMask; }
-    uint32_t& CustomCheckedMask() override { return state_.customCheckedMask; }
-    uint32_t& LayerMask(int which) override { return state_.layerMask[which == 0 ? 0 : 1]; }
-    int32_t& SegmentsPerFrame() override { return state_.segmentsPerFrame; }
-    int32_t& AutoPlayDelay() override { return state_.autoPlayDelay; }
-    uint8_t& SceneSkip() override { return state_.sceneSkip; }
-    std::string& SceneLabel() override { return state_.sceneLabel; }
-    std::string& LayoutName(int slot) override { return state_.layoutNames[static_cast<size_t>(slot & 3)]; }
-    int32_t PlayMode() const override { return state_.playMode; }
-    void SetPlayModeWord(int32_t mode) override { SetPlayMode(mode); }
-    bool NoWait() const override { return state_.noWait; }
+    // ISystemObjectHost: the switches the system object's words change, those
+    // of the script the script-target flag names (TargetScript); requests
+    // stay on this one.
+    uint32_t& LockWord() override { return TargetScript().state_.lockWord; }
+    uint32_t& CustomKeyMask() override { return TargetScript().state_.customKeyMask; }
+    uint32_t& CustomCheckedMask() override { return TargetScript().state_.customCheckedMask; }
+    uint32_t& LayerMask(int which) override { return TargetScript().state_.layerMask[which == 0 ? 0 : 1]; }
+    int32_t& SegmentsPerFrame() override { return TargetScript().state_.segmentsPerFrame; }
+    int32_t& AutoPlayDelay() override { return TargetScript().state_.autoPlayDelay; }
+    uint8_t& SceneSkip() override { return TargetScript().state_.sceneSkip; }
+    std::string& SceneLabel() override { return TargetScript().state_.sceneLabel; }
+    std::string& LayoutName(int slot) override {
+        return TargetScript().state_.layoutNames[static_cast<size_t>(slot & 3)];
+    }
+    std::string& SaveText(int i) override { return TargetScript().state_.saveTexts[static_cast<size_t>(i & 3)]; }
+    int32_t PlayMode() const override { return TargetScriptConst().state_.playMode; }
+    void SetPlayModeWord(int32_t mode) override { TargetScript().SetPlayMode(mode); }
+    bool NoWait() const override { return TargetScriptConst().state_.noWait; }
     void SetRequest(int32_t request, std::string_view argument) override;
-    TImageLib* SystemLayer(bool notice) override { return notice ? noticeLayer_.get() : cursorLayer_.get(); }
-    TZelObjectManager* ObjectManager() override { return objectManager_; }
+    TImageLib* SystemLayer(bool notice) override {
+        TZelScript& t = TargetScript();
+        return notice ? t.noticeLayer_.get() : t.cursorLayer_.get();
+    }
+    TZelObjectManager* ObjectManager() override { return TargetScript().objectManager_; }
+    IConfigHost* Config() override { return config_ ? config_ : parent_ ? parent_->Config() : nullptr; }
+    void InvalidateCells() override;
+    // The run's settings for the cfg words (the shell's record); may be null.
+    void SetConfigHost(IConfigHost* config) { config_ = config; }
 
     // Without buttons of its own the script asks the buttons among its objects.
     void SetServices(const TScriptServices& services) {
@@ -186,6 +198,9 @@ public:
     // while the script-target flag is set, this script otherwise (also when
     // there is no parent).
     TZelScript& TargetScript();
+    const TZelScript& TargetScriptConst() const {
+        return state_.scriptTarget != 0 && parent_ ? *parent_ : *this;
+    }
     // Index of the current routine (the level of its local variables).
     int32_t Level() const { return thread_.Count() - 1; }
     TScriptRoutine& Routine() { return *thread_.Top(); }
@@ -299,6 +314,7 @@ private:
     TZelCalculation calc_;
     IRegExp* regexp_;
     TZelScript* parent_;
+    IConfigHost* config_ = nullptr;
     TScriptServices services_;
     TScriptState state_;
     TraceFn trace_;

@@ -35,8 +35,10 @@ public:
 };
 
 // Packs a command word as the dispatcher does, for words known when the
-// program is built: first byte lowest, at most 4 bytes.
+// program is built: first byte lowest, at most 4 bytes (a longer word is -1,
+// which matches nothing).
 constexpr int32_t Cmd(std::string_view word) {
+    if (word.size() > 4) return -1;
     uint32_t code = 0;
     for (size_t i = 0; i < word.size(); ++i) code |= static_cast<uint32_t>(static_cast<uint8_t>(word[i])) << (8 * i);
     return static_cast<int32_t>(code);

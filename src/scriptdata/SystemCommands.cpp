@@ -1,7 +1,9 @@
 #include "scriptdata/SystemCommands.h"
 
 #include "anim/ImageLib.h"
+#include "base/Sjis.h"
 #include "base/SjisText.h"
+#include "scriptdata/ConfigCommands.h"
 #include "scriptdata/ImageCommands.h"
 #include "scriptdata/ObjectCommands.h"
 #include "scriptdata/uZelObjectData.h"
@@ -39,6 +41,26 @@ int LayoutSlot(int32_t code) {
         case Cmd("mf"): return 2;
         default: return 3;
     }
+}
+
+// A save text: every "[" ... "]" group left out (nesting counted, a "]"
+// without its "[" taken as text), cut to 63 bytes on a whole character.
+std::string SaveText(std::string_view text) {
+    std::string out;
+    int depth = 0;
+    for (size_t i = 0; i < text.size(); i = NextCharPos(text, i)) {
+        const size_t n = CharLen(text, i);
+        if (n == 1 && text[i] == '[') {
+            ++depth;
+            continue;
+        }
+        if (n == 1 && text[i] == ']' && depth > 0) {
+            --depth;
+            continue;
+        }
+        if (depth == 0) out.append(text.substr(i, n));
+    }
+    return CutToBytes(out, 63);
 }
 
 void IntResult(ICommandContext& c, int32_t v) {
@@ -91,9 +113,7 @@ bool SystemCommand(ICommandContext& c, ISystemObjectHost& h) {
         case Cmd("skp"): IntResult(c, h.NoWait() ? 1 : 0); return true;
         case Cmd("sr"):
         case Cmd("sret"): {
-            std::string label = c.LabelArgument(c.Field(1));
-            if (label.size() > 127) label.resize(127);
-            h.SceneLabel() = std::move(label);
+            h.SceneLabel() = CutToBytes(c.LabelArgument(c.Field(1)), 127);
             return true;
         }
         case Cmd("?sr"):
@@ -108,6 +128,27 @@ bool SystemCommand(ICommandContext& c, ISystemObjectHost& h) {
             h.LayoutName(LayoutSlot(code)) = CutToBytes(c.StrArg(1), 127);
             return true;
         }
+        case Cmd("n"):
+            for (size_t i = 0; i < 4; ++i)
+                h.SaveText(int(i)) = c.FieldEmpty(i + 1) ? std::string() : SaveText(c.StrArg(i + 1));
+            return true;
+        case Cmd("?n"):
+            c.ClearResults();
+            for (int i = 0; i < 4; ++i) c.SetResultStr(h.SaveText(i), i);
+            return true;
+        case Cmd("v"):
+        case Cmd("fc"):
+        case Cmd("tc"):
+            if (!h.Config()) return false;
+            h.Config()->Text(code == Cmd("v") ? 0 : code == Cmd("fc") ? 1 : 2) = c.StrArg(1);
+            return true;
+        case Cmd("?v"):
+        case Cmd("?fc"):
+        case Cmd("?tc"):
+            if (!h.Config()) return false;
+            c.ClearResults();
+            c.SetResultStr(h.Config()->Text(code == Cmd("?v") ? 0 : code == Cmd("?fc") ? 1 : 2));
+            return true;
         default: return false;
     }
 }
@@ -141,6 +182,7 @@ void RegisterSystemCommands(TObjectCommandRegistry& registry, ISystemKeyTable* k
         ISystemObjectHost* h = c.SystemHost();
         return h && SystemCommand(c, *h);
     });
+    RegisterConfigCommands(registry);
     registry.Register(kKindSystemKey, [keys](ICommandContext& c, std::string_view) { return SystemKeyCommand(c, keys); });
     for (const uint8_t kind : {kKindCursor, kKindScreenCursor}) {
         registry.Register(kind, [kind](ICommandContext& c, std::string_view) {

@@ -1,12 +1,15 @@
-// The system object ("sys", kind 1) words of the lock, mask, play-mode and
-// request group, the system keys ("skey", kind 31), and the image words of
-// the two system layers ("csr" kind 12: the wait-cursor layer, "scsr" kind
-// 11: the after-load notice layer).
+// The system object ("sys", kind 1): requests, locks and masks, play mode,
+// layouts, save texts, version, caption and title; the system keys ("skey",
+// kind 31); the image words of the two system layers ("csr" kind 12: the
+// wait-cursor layer, "scsr" kind 11: the after-load notice layer). The
+// configuration words ("cfg") are registered with them
+// (scriptdata/ConfigCommands.h).
 //
 // The request words set the pending request whatever the locks hold: the
-// locks guard only the player's keys, buttons and menu entries. A word of
-// these kinds that is not handled here answers false, so the remaining sys
-// words (layouts, save texts, captions) can be added by their own family.
+// locks guard only the player's keys, buttons and menu entries. The settings
+// the words store belong to the script the script-target flag names (the
+// parent, for the system script's words that target the game); requests stay
+// on the script that ran the word.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +18,7 @@
 
 namespace zel {
 
+class IConfigHost;
 class TImageLib;
 class TObjectCommandRegistry;
 class TZelObjectManager;
@@ -34,6 +38,8 @@ public:
     virtual std::string& SceneLabel() = 0;
     // The screens' layout names: 0 load, 1 save, 2 menu, 3 log.
     virtual std::string& LayoutName(int slot) = 0;
+    // The four texts of the save files' header (0..3).
+    virtual std::string& SaveText(int i) = 0;
     virtual int32_t PlayMode() const = 0;
     // 0 also ends the frames without waiting; 1..4 only set the mode.
     virtual void SetPlayModeWord(int32_t mode) = 0;
@@ -44,6 +50,11 @@ public:
     virtual TImageLib* SystemLayer(bool notice) = 0;
     // The script's objects (the list objects "mem" writes into); may be null.
     virtual TZelObjectManager* ObjectManager() { return nullptr; }
+    // The run's settings (the cfg words, the caption and title words); null
+    // for a script that has none.
+    virtual IConfigHost* Config() { return nullptr; }
+    // The screen's cached cells no longer hold (the interlace setting changed).
+    virtual void InvalidateCells() {}
 };
 
 // The run's system-key table as the skey words drive it.

@@ -100,6 +100,7 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
             ApplyFontSettings(ActiveSettings(), fonts->slots, files);
             if (fontsLoaded) fontsLoaded(std::shared_ptr<TFontTable>(fonts, &fonts->slots));
         };
+        p.applySettings = [fonts](IGameFiles& files) { ApplyFontSettings(ActiveSettings(), fonts->slots, files); };
         p.paintErrorScreen = [fonts, display = platform.display](const std::vector<std::string>& lines) {
             if (display) fonts->PaintErrorScreen(*display, lines);
         };

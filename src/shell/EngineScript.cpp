@@ -24,6 +24,7 @@
 #include "scriptdata/ScrollBarCommands.h"
 #include "scriptdata/SoundCommands.h"
 #include "scriptdata/SystemCommands.h"
+#include "shell/EngineConfig.h"
 #include "shell/EngineSound.h"
 #include "shell/uZelSystemKey.h"
 #include "sound/Sound.h"
@@ -91,6 +92,7 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     script_->SetSystemLayers(std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()),
                              std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()));
     RegisterSystemCommands(script_->Objects().Handlers(), nullptr);
+    script_->SetConfigHost(&EngineConfigHost());
     screen_->submitCells = [this](TARGB8888CellDraw& cells, bool fixedPass) {
         script_->Objects().DrawAll(cells, script_->State().layerMask[1], fixedPass);
         if (!fixedPass || script_->State().playMode == PlayMode::View) return;
@@ -120,7 +122,7 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
 
 // The records of the script: the screen's compositor and camera are its own
 // records of the game state, the thumbnail is the screen drawn afresh and
-// scaled to the configured size.
+// reduced to the configured size.
 void TEngineScript::SetUpRecords(TEngineScript* parent, std::string saveFolder) {
     TRecordsConfig rc;
     rc.folder = std::move(saveFolder);
@@ -130,9 +132,15 @@ void TEngineScript::SetUpRecords(TEngineScript* parent, std::string saveFolder) 
         if (w <= 0 || h <= 0) return false;
         Draw(false, true, 0xFFFF);
         const TARGB8888& shown = screen_->Graphic().OutputImage();
-        if (shown.Width() <= 0 || shown.Height() <= 0) return false;
+        // The screen's own area: the frame buffer behind it is a few columns wider.
+        const int32_t sw = std::min(shown.Width(), screen_->Graphic().Width());
+        const int32_t sh = std::min(shown.Height(), screen_->Graphic().Height());
+        if (sw <= 0 || sh <= 0) return false;
         thumb.NewImage(w, h, 0xFF000000u);
-        shown.StretchDraw(thumb, 0, 0, w, h, 0, 0, shown.Width(), shown.Height(), 0, 0xFFFFFFFFu, 255, 0, 0, h);
+        // The box-filter reduction; a screen smaller than the thumbnail
+        // (which the reduction leaves alone) is stretched instead.
+        if (sw >= w && sh >= h) shown.ReduceDraw(thumb, 0, 0, w, h, 0, 0, sw, sh);
+        else shown.StretchDraw(thumb, 0, 0, w, h, 0, 0, sw, sh, 0, 0xFFFFFFFFu, 255, 0, 0, h);
         return true;
     };
     rc.showReadError = [this] {

@@ -29,6 +29,8 @@ struct TSystemData {
     int32_t ScreenWidth = 800, ScreenHeight = 600;
     std::string GameTitle = "UnTitled";
     std::string FormCaption;
+    // The game's version text, which its script sets (never stored).
+    std::string VersionText;
     int32_t CodeKey = 46203;
     int32_t MinimizeSystemStop = 0;
     std::string FormCloseEventLabel;

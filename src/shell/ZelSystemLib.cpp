@@ -90,6 +90,7 @@ bool TZelSystem::Setup(const TPlatform& platform, TZelSystemParts parts) {
         storage_->SetPseudoFileHooks([this](const std::string& n) { return PseudoFileExists(n); },
                                      [this](const std::string& n) { return OpenPseudoFile(n); });
         if (parts.loadTables) parts.loadTables(*storage_);
+        applySettings_ = std::move(parts.applySettings);
     }
     sound_ = std::move(parts.sound);
     input_ = std::move(parts.input);
@@ -472,9 +473,11 @@ void TZelSystem::CarryOutRequest(IEngineScript& s, int32_t req, const std::strin
         case SystemRequest::Log: SetMode(SystemMode::Log); break;
         case SystemRequest::Screen: ToggleScreen(); break;
         case SystemRequest::ApplyConfig:
+            // The engine takes up the settings itself; the configuration
+            // dialog, where there is one, adds what it shows.
             if (sound_) sound_->ApplySettings();
+            if (applySettings_ && storage_) applySettings_(*storage_);
             if (config_) config_->ApplyAllSettings();
-            else Missing("the configuration dialog");
             break;
         case SystemRequest::ResetConfirm: SetMode(SystemMode::ResetConfirm); break;
         case SystemRequest::ResetTo: {

@@ -51,6 +51,9 @@ struct TZelSystemParts {
     std::unique_ptr<ILogData> logData;
     // Loads the random, voice and font tables through the file lookup.
     std::function<void(IGameFiles&)> loadTables;
+    // The engine's own steps of applying the settings again (the fonts), run
+    // with the sound's at start-up and on every apply-all request.
+    std::function<void(IGameFiles&)> applySettings;
     // Shows the quick-load list; the chosen file name, or empty.
     std::function<std::string()> quickLoadDialog;
     // The thumbnail of a save file (its host path) as a BMP file image.
@@ -138,6 +141,7 @@ private:
     std::unique_ptr<IEngineScript> game_, system_;
     std::unique_ptr<IScreen> menu_, logScreen_, fileSelect_;
     std::unique_ptr<IConfigScreen> config_;
+    std::function<void(IGameFiles&)> applySettings_;
     std::unique_ptr<ILogData> logData_;
     std::unique_ptr<IMoviePlayer> movie_;
     TZelSystemParts hooks_;

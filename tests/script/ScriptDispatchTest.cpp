@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptRunSupport.h"
+#include "scriptdata/SystemCommands.h"
 
 using namespace zel;
 using namespace zeltest;
@@ -533,6 +534,26 @@ TEST_F(ScriptRun, SystemScriptSharesTheSystemStoreAndTargetsItsParent) {
     // The game script has no parent: its flag falls back to itself.
     script->ExecuteLine("\\srct,1\\gvar,int,own\\scp,sys\\vexs,own");
     EXPECT_EQ(Int("ResultInt[0]"), scGlobal);
+    EXPECT_TRUE(Errors().empty()) << ErrorText();
+}
+
+// The sys words store their settings on the script the target flag names,
+// and leave their requests on the script that ran them.
+TEST_F(ScriptRun, SystemWordsUnderTheTargetFlagSetTheParentsSwitches) {
+    Start("@@top\n");
+    Frames(1);
+    TZelScript sys(&files, &regexp, nullptr, script.get());
+    RegisterSystemCommands(sys.Objects().Handlers(), nullptr);
+    RegisterSystemCommands(script->Objects().Handlers(), nullptr);
+    sys.ExecuteLine("\\srct,1\\scp,sys\\lk,5\\n,\"[c,1]Chapter\"\\m");
+    EXPECT_EQ(script->State().lockWord, 5u);
+    EXPECT_EQ(script->State().saveTexts[0], "Chapter");
+    EXPECT_NE(sys.State().lockWord, 5u);
+    EXPECT_EQ(sys.State().request, 3);
+    EXPECT_EQ(script->State().request, 0);
+    // Without a parent the flag falls back to the script itself.
+    script->ExecuteLine("\\srct,1\\scp,sys\\lk,9");
+    EXPECT_EQ(script->State().lockWord, 9u);
     EXPECT_TRUE(Errors().empty()) << ErrorText();
 }
 

@@ -474,7 +474,11 @@ void TZelSystem::CarryOutRequest(IEngineScript& s, int32_t req, const std::strin
         case SystemRequest::Screen: ToggleScreen(); break;
         case SystemRequest::ApplyConfig:
             // The engine takes up the settings itself; the configuration
-            // dialog, where there is one, adds what it shows.
+            // dialog, where there is one, adds what it shows. First the
+            // display, when the full-screen setting is not what it shows.
+            if (platform_.display && platform_.display->IsInitialized() &&
+                (ActiveSettings().FullScreen == 1) != platform_.display->IsFullScreen())
+                ToggleScreen();
             if (sound_) sound_->ApplySettings();
             if (applySettings_ && storage_) applySettings_(*storage_);
             if (config_) config_->ApplyAllSettings();

@@ -42,10 +42,11 @@ bool ImageNavigationPoint(const TImageLib& image, uint32_t layerMask, int32_t& x
 
 void RememberImage(TImageLib& image, TRememberedImage& kept) {
     image.RecordDeferred();
-    kept = {image.Visible(), image.Enabled()};
+    kept = {image.Visible(), image.Enabled(), image.FileName(0)};
 }
 
 void RestoreImage(TImageLib& image, const TRememberedImage& kept) {
+    if (kept.main.empty() || image.FileName(0) == kept.main) return;
     image.ApplyDeferred();
     if (kept.visible && !kept.enabled && !image.Visible()) {
         image.Show();

@@ -32,12 +32,16 @@ class TZelObjectManager;
 bool ImageNavigationPoint(const TImageLib& image, uint32_t layerMask, int32_t& x, int32_t& y);
 
 // What an image object (or a window or button) keeps over a display reset:
-// RememberImage records its files, its enabled state and its label;
-// RestoreImage loads the files again (files it still holds are kept), shows
-// or hides it and restarts the label. A disabled object that stayed in view
-// (its "*Disable" label) is disabled again rather than hidden.
+// RememberImage records its files, its enabled state and its label. The
+// display keeps every picture in memory, so RestoreImage only acts on an
+// object that lost its main picture since: it loads the files again, shows
+// or hides it and restarts the label (a disabled object that stayed in view
+// with its "*Disable" label is disabled again rather than hidden). An
+// object that kept its pictures is left as it is, so a reset neither
+// restarts its motion nor drops a picture that exists only in memory.
 struct TRememberedImage {
     bool visible = false, enabled = false;
+    std::string main;
 };
 void RememberImage(TImageLib& image, TRememberedImage& kept);
 void RestoreImage(TImageLib& image, const TRememberedImage& kept);

@@ -94,6 +94,30 @@ TEST_F(Words, ClickReportLastsUntilTheNextUpdate) {
     EXPECT_EQ(c.ints[0], 0);
 }
 
+// Around a display reset a button that kept its picture stays as it was
+// (its motion is not restarted); one that lost it loads it again and shows
+// or hides as it did.
+TEST_F(Words, AButtonGetsBackOnlyWhatADisplayResetTookFromIt) {
+    TButtonObjectPayload p(&files, res, nullptr, nullptr);
+    TButtonLib& b = p.button;
+    ASSERT_TRUE(Run(b, {"l", "\"b.bmp\""}));
+    ASSERT_TRUE(Run(b, {"e"}));
+    b.Update(255, 300);
+    const double time = b.Animation().LayerTime(0);
+    ASSERT_GT(time, 0);
+    p.RememberResources();
+    p.RestoreResources();
+    EXPECT_EQ(b.Animation().LayerTime(0), time);
+    EXPECT_TRUE(b.Visible());
+    p.RememberResources();
+    b.Load("");  // the picture is gone
+    ASSERT_TRUE(b.FileName(0).empty());
+    p.RestoreResources();
+    EXPECT_EQ(b.FileName(0), "b.bmp");
+    EXPECT_TRUE(b.Visible());
+    EXPECT_EQ(b.Width(), 40);
+}
+
 TEST_F(Words, ScrollBarValueAndQueries) {
     TImageScrollBar bar(&files, res);
     EXPECT_TRUE(Run(bar, {"l", "\"knob.bmp\"", "\"missing.bmp\"", "0"}));

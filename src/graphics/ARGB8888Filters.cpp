@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/IntMath.h"
+#include "graphics/ARGB8888Kernels.h"
 #include "graphics/ARGB8888Lib.h"
 
 namespace zel {
@@ -59,18 +60,36 @@ struct TDivider {
 // picture, where the result no longer changes visibly.
 constexpr int64_t kMaxBlurRadius = int64_t{1} << 22;
 
-// One pass of the box filter from src into dst (same size): every channel
-// of dst is the sum over the (2rx + 1) x (2ry + 1) box around the pixel,
-// edges repeated, divided by the box area. Column sums run down the picture
-// and a window of them runs along each row, so the cost does not depend on
-// the radii.
-void BoxPass(const TARGB8888& src, TARGB8888& dst, int64_t rx, int64_t ry) {
-    const int32_t w = src.Width(), h = src.Height();
+const uint32_t* RowOf(const TPixelBuffer& b, int64_t y) { return b.pixels + b.stride * y; }
+uint32_t* RowOf(TPixelBuffer& b, int64_t y) { return b.pixels + b.stride * y; }
+
+// Working memory of the filters, kept between calls: a blur or a zoom of a
+// full screen would otherwise take fresh pages from the system every time.
+TPixelVector& Scratch(size_t size) {
+    thread_local TPixelVector pixels;
+    pixels.resize(size);
+    return pixels;
+}
+
+// A scratch area of a huge picture is not kept.
+void TrimScratch() {
+    TPixelVector& pixels = Scratch(0);
+    if (pixels.capacity() > (size_t{1} << 22)) pixels.shrink_to_fit();
+}
+
+// One pass of the box filter from src into dst (same size, different
+// pixels): every channel of dst is the sum over the (2rx + 1) x (2ry + 1)
+// box around the pixel, edges repeated, divided by the box area. Column
+// sums run down the picture and a window of them runs along each row, so
+// the cost does not depend on the radii. This version keeps 64-bit sums for
+// boxes too large for the row kernels' 32-bit ones.
+void WideBoxPass(const TPixelBuffer& src, TPixelBuffer& dst, int64_t rx, int64_t ry) {
+    const int32_t w = src.width, h = src.height;
     const TDivider div(static_cast<uint64_t>((2 * rx + 1) * (2 * ry + 1)));
     // Column sums of the four channels: at most 255 * (2 * 2^22 + 1) each.
     std::vector<uint32_t> col(static_cast<size_t>(w) * 4, 0);
-    auto addRow = [&](int32_t y, int64_t times) {
-        const uint32_t* p = src.Row(y);
+    auto addRow = [&](int64_t y, int64_t times) {
+        const uint32_t* p = RowOf(src, y);
         for (int32_t x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c)
                 col[size_t(x) * 4 + c] += static_cast<uint32_t>(times * ((p[x] >> (8 * c)) & 0xFF));
@@ -78,18 +97,18 @@ void BoxPass(const TARGB8888& src, TARGB8888& dst, int64_t rx, int64_t ry) {
     // The window of rows -ry..ry around row 0: row 0 ry + 1 times, rows 1..ry,
     // and the last row for whatever of them lies below the picture.
     addRow(0, ry + 1);
-    for (int64_t y = 1; y <= std::min<int64_t>(ry, h - 1); ++y) addRow(static_cast<int32_t>(y), 1);
+    for (int64_t y = 1; y <= std::min<int64_t>(ry, h - 1); ++y) addRow(y, 1);
     if (ry > h - 1) addRow(h - 1, ry - (h - 1));
 
     const int64_t inner = std::min<int64_t>(rx, w - 1), beyond = rx > w - 1 ? rx - (w - 1) : 0;
     for (int32_t y = 0; y < h; ++y) {
-        uint32_t* out = dst.Row(y);
+        uint32_t* out = RowOf(dst, y);
         uint64_t win[4];
         for (int c = 0; c < 4; ++c) {
-            uint64_t s = uint64_t(col[c]) * uint64_t(rx + 1);
-            for (int64_t x = 1; x <= inner; ++x) s += col[size_t(x) * 4 + c];
-            s += uint64_t(col[size_t(w - 1) * 4 + c]) * uint64_t(beyond);
-            win[c] = s;
+            uint64_t sum = uint64_t(col[c]) * uint64_t(rx + 1);
+            for (int64_t x = 1; x <= inner; ++x) sum += col[size_t(x) * 4 + c];
+            sum += uint64_t(col[size_t(w - 1) * 4 + c]) * uint64_t(beyond);
+            win[c] = sum;
         }
         for (int32_t x = 0; x < w; ++x) {
             out[x] = static_cast<uint32_t>(div(win[0]) | div(win[1]) << 8 | div(win[2]) << 16 | div(win[3]) << 24);
@@ -98,12 +117,58 @@ void BoxPass(const TARGB8888& src, TARGB8888& dst, int64_t rx, int64_t ry) {
             for (int c = 0; c < 4; ++c) win[c] += uint64_t(col[in + c]) - uint64_t(col[gone + c]);
         }
         if (y + 1 < h) {
-            const uint32_t* add = src.Row(static_cast<int32_t>(std::min<int64_t>(y + ry + 1, h - 1)));
-            const uint32_t* sub = src.Row(static_cast<int32_t>(std::max<int64_t>(y - ry, 0)));
+            const uint32_t* add = RowOf(src, std::min<int64_t>(y + ry + 1, h - 1));
+            const uint32_t* sub = RowOf(src, std::max<int64_t>(y - ry, 0));
             for (int32_t x = 0; x < w; ++x)
                 for (int c = 0; c < 4; ++c)
                     col[size_t(x) * 4 + c] += ((add[x] >> (8 * c)) & 0xFF) - ((sub[x] >> (8 * c)) & 0xFF);
         }
+    }
+}
+
+// The same pass through the row kernels, for every box whose sums fit 32
+// bits (255 * area below 2^32: all but absurd radii).
+void BoxPass(const TPixelBuffer& src, TPixelBuffer& dst, int64_t rx, int64_t ry) {
+    const int64_t area = (2 * rx + 1) * (2 * ry + 1);
+    if (area > 0xFFFFFFFF / 255) return WideBoxPass(src, dst, rx, ry);
+    const TPixelKernels& k = ActiveKernels();
+    const int32_t w = src.width, h = src.height;
+    thread_local std::vector<uint32_t> col;
+    col.assign(static_cast<size_t>(w) * 4, 0);
+    auto addRow = [&](int64_t y, uint32_t times) {
+        const uint32_t* p = RowOf(src, y);
+        for (int32_t x = 0; x < w; ++x)
+            for (int c = 0; c < 4; ++c) col[size_t(x) * 4 + c] += times * ((p[x] >> (8 * c)) & 0xFF);
+    };
+    addRow(0, static_cast<uint32_t>(ry + 1));
+    for (int64_t y = 1; y <= std::min<int64_t>(ry, h - 1); ++y) addRow(y, 1);
+    if (ry > h - 1) addRow(h - 1, static_cast<uint32_t>(ry - (h - 1)));
+    for (int32_t y = 0; y < h; ++y) {
+        k.boxRow(RowOf(dst, y), col.data(), w, static_cast<int32_t>(rx), static_cast<uint32_t>(area));
+        if (y + 1 < h)
+            k.boxColumnsRow(col.data(), RowOf(src, std::min<int64_t>(y + ry + 1, h - 1)),
+                            RowOf(src, std::max<int64_t>(y - ry, 0)), w);
+    }
+}
+
+// Bilinear scaling of the clipped rectangles r from src into dest.
+void BilinearRows(const TPixelBuffer& src, TARGB8888& dest, const TScaleRects& r) {
+    const int32_t sw = src.width, sh = src.height;
+    // A target that does not reach every edge of the picture's own area
+    // starts from transparent there.
+    if (r.dx1 > 1 || r.dy1 > 1 || r.dx2 < sw - 2 || r.dy2 < sh - 2) {
+        const int32_t fw = std::min(sw, dest.Width()), fh = std::min(sh, dest.Height());
+        for (int32_t y = 0; y < fh; ++y) std::memset(dest.Row(y), 0, size_t(fw) * 4);
+    }
+    const int64_t dw = r.dx2 - r.dx1, dh = r.dy2 - r.dy1;
+    const int64_t xs = (r.srcRight - r.srcLeft) * 1024 / dw, ys = (r.srcBottom - r.srcTop) * 1024 / dh;
+    const TPixelKernels& k = ActiveKernels();
+    for (int64_t j = 0; j < dh; ++j) {
+        const int64_t fy = (r.srcTop << 10) + j * ys;
+        const int64_t row = fy >> 10;
+        const int64_t row1 = row >= sh - 1 ? row : row + 1;
+        k.bilinearRow(dest.Row(static_cast<int32_t>(r.dy1 + j)) + r.dx1, RowOf(src, row), RowOf(src, row1),
+                      static_cast<int32_t>(dw), r.srcLeft << 10, xs, sw - 1, static_cast<uint32_t>((fy >> 3) & 0x7F));
     }
 }
 
@@ -271,10 +336,13 @@ void TARGB8888::Blur(int32_t a, int32_t b) {
     if (Empty() || (rx <= 0 && ry <= 0)) return;
     rx = std::clamp<int64_t>(rx, 1, kMaxBlurRadius);
     ry = std::clamp<int64_t>(ry, 1, kMaxBlurRadius);
-    TARGB8888 temp;
-    temp.NewImage(Width(), Height());
-    BoxPass(*this, temp, rx, ry);
-    BoxPass(temp, *this, rx, ry);
+    // This picture into the scratch pixels, then back.
+    TPixelVector& scratch = Scratch(static_cast<size_t>(Width()) * static_cast<size_t>(Height()));
+    TPixelBuffer temp{scratch.data(), Width(), Height(), Width()};
+    TPixelBuffer self = Buffer();
+    BoxPass(self, temp, rx, ry);
+    BoxPass(temp, self, rx, ry);
+    TrimScratch();
 }
 
 void TARGB8888::Zoom(int32_t cx, int32_t cy, float scaleX, float scaleY) {
@@ -287,50 +355,21 @@ void TARGB8888::Zoom(int32_t cx, int32_t cy, float scaleX, float scaleY) {
     };
     const int32_t x1 = at(cx, -scaleX, w), x2 = at(cx, scaleX, w);
     const int32_t y1 = at(cy, scaleY, h), y2 = at(cy, -scaleY, h);
-    TARGB8888 copy;
-    copy.AssignImage(*this);
-    copy.BilinearDraw(*this, x1, y1, x2, y2, 0, 0, w, h);
+    // The source is a copy of the picture, in the scratch pixels.
+    TScaleRects r{x1, y1, x2, y2, 0, 0, w, h};
+    if (!ProportionalClip(r, w, h, w, h)) return;
+    TPixelVector& scratch = Scratch(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int32_t y = 0; y < h; ++y) std::memcpy(scratch.data() + size_t(y) * size_t(w), Row(y), size_t(w) * 4);
+    BilinearRows(TPixelBuffer{scratch.data(), w, h, w}, *this, r);
+    TrimScratch();
 }
 
 void TARGB8888::BilinearDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t srcLeft,
                              int32_t srcTop, int32_t srcRight, int32_t srcBottom) const {
     if (Empty() || dest.Empty() || &dest == this) return;
-    const int32_t sw = Width(), sh = Height();
     TScaleRects r{dx1, dy1, dx2, dy2, srcLeft, srcTop, srcRight, srcBottom};
-    if (!ProportionalClip(r, sw, sh, dest.Width(), dest.Height())) return;
-    // A target that does not reach every edge of the picture's own area
-    // starts from transparent there.
-    if (r.dx1 > 1 || r.dy1 > 1 || r.dx2 < sw - 2 || r.dy2 < sh - 2) {
-        const int32_t fw = std::min(sw, dest.Width()), fh = std::min(sh, dest.Height());
-        for (int32_t y = 0; y < fh; ++y) std::memset(dest.Row(y), 0, size_t(fw) * 4);
-    }
-    const int64_t dw = r.dx2 - r.dx1, dh = r.dy2 - r.dy1;
-    const int64_t xs = (r.srcRight - r.srcLeft) * 1024 / dw, ys = (r.srcBottom - r.srcTop) * 1024 / dh;
-    const int64_t lastCol = sw - 1, lastRow = sh - 1;
-    // Two channels per multiply: R with B (mask 0x00FF00FF), A with G (the
-    // word shifted down by 8). Each product is at most 255 * 127, so the two
-    // halves never meet.
-    auto mix = [](uint32_t p0, uint32_t p1, uint32_t t) {
-        const uint32_t rb = ((p0 & 0x00FF00FFu) * (127 - t) + (p1 & 0x00FF00FFu) * t) >> 7;
-        const uint32_t ag = (((p0 >> 8) & 0x00FF00FFu) * (127 - t) + ((p1 >> 8) & 0x00FF00FFu) * t) >> 7;
-        return (rb & 0x00FF00FFu) | (ag & 0x00FF00FFu) << 8;
-    };
-    for (int64_t j = 0; j < dh; ++j) {
-        const int64_t fy = (r.srcTop << 10) + j * ys;
-        const int64_t row = fy >> 10;
-        const int64_t row1 = row >= lastRow ? row : row + 1;
-        const uint32_t ty = static_cast<uint32_t>((fy >> 3) & 0x7F);
-        const uint32_t* s0 = Row(static_cast<int32_t>(row));
-        const uint32_t* s1 = Row(static_cast<int32_t>(row1));
-        uint32_t* out = dest.Row(static_cast<int32_t>(r.dy1 + j)) + r.dx1;
-        for (int64_t i = 0; i < dw; ++i) {
-            const int64_t fx = (r.srcLeft << 10) + i * xs;
-            const int64_t c = fx >> 10;
-            const int64_t c1 = c >= lastCol ? lastCol : c + 1;
-            const uint32_t tx = static_cast<uint32_t>((fx >> 3) & 0x7F);
-            out[i] = mix(mix(s0[c], s0[c1], tx), mix(s1[c], s1[c1], tx), ty);
-        }
-    }
+    if (!ProportionalClip(r, Width(), Height(), dest.Width(), dest.Height())) return;
+    BilinearRows(Buffer(), dest, r);
 }
 
 void TARGB8888::ReduceDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t srcLeft,

@@ -63,6 +63,23 @@ struct TPixelKernels {
     void (*toSurface32Row)(uint32_t* dst, const uint32_t* src, int32_t pairs);
     void (*toSurface16Row)(uint16_t* dst, const uint32_t* src, int32_t groups, bool rgb565);
     void (*toSurface24Row)(uint8_t* dst, const uint32_t* src, int32_t pixels);
+
+    // Filters (whole pictures, every pixel: no pairs).
+    // Box blur, one output row: col holds the sums of every column's
+    // vertical window, four 32-bit sums per column (B, G, R, A); out[x] is,
+    // per channel, the sum over columns x - rx .. x + rx (the edge columns
+    // repeated beyond the row) divided by area. rx >= 1, and 255 * area
+    // (the largest sum) must fit 32 bits.
+    void (*boxRow)(uint32_t* out, const uint32_t* col, int32_t w, int32_t rx, uint32_t area);
+    // The column sums move down a row: per channel col += add - sub.
+    void (*boxColumnsRow)(uint32_t* col, const uint32_t* add, const uint32_t* sub, int32_t w);
+    // Bilinear scaling, n pixels of one output row from source rows row0
+    // and row1: pixel i reads fx = fx0 + i * xs (10-bit fixed point), column
+    // c = fx >> 10 and c + 1 (the last column stays lastCol), tx = (fx >> 3)
+    // & 0x7F; per channel h = (p0 * (127 - tx) + p1 * tx) >> 7 on each row,
+    // then (h0 * (127 - ty) + h1 * ty) >> 7.
+    void (*bilinearRow)(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int32_t n, int64_t fx0,
+                        int64_t xs, int64_t lastCol, uint32_t ty);
 };
 
 enum class TKernelLevel { Scalar, Sse2, Avx2 };

@@ -105,6 +105,11 @@ const TPixelKernels* Avx2Kernels() {
         simd::ToSurface32Row<VAvx2>,
         Sse2Kernels().toSurface16Row,
         ScalarToSurface24Row,
+        // The filters' kernels are serial along a row or gather single
+        // pixels: the wider registers gain them nothing.
+        Sse2Kernels().boxRow,
+        Sse2Kernels().boxColumnsRow,
+        Sse2Kernels().bilinearRow,
     };
     static const bool supported = __builtin_cpu_supports("avx2");
     return supported ? &table : nullptr;

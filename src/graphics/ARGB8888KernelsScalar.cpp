@@ -146,8 +146,55 @@ void ToSurface24Row(uint8_t* dst, const uint32_t* src, int32_t pixels) {
     }
 }
 
+// A window of 2 * rx + 1 columns slides along the row: the column entering
+// on the right is added, the one leaving on the left taken away.
+void BoxRow(uint32_t* out, const uint32_t* col, int32_t w, int32_t rx, uint32_t area) {
+    const int64_t last = w - 1;
+    auto at = [&](int64_t x, int c) { return col[4 * (x < 0 ? 0 : x > last ? last : x) + c]; };
+    // The first window: column 0 repeated rx + 1 times, the columns to its
+    // right, and the last column for whatever of the window lies beyond it.
+    uint32_t sum[4] = {};
+    const int64_t inner = rx < last ? rx : last, beyond = rx > last ? rx - last : 0;
+    for (int c = 0; c < 4; ++c) {
+        sum[c] = at(0, c) * static_cast<uint32_t>(rx + 1) + at(last, c) * static_cast<uint32_t>(beyond);
+        for (int64_t i = 1; i <= inner; ++i) sum[c] += at(i, c);
+    }
+    for (int64_t x = 0; x < w; ++x) {
+        uint32_t px = 0;
+        for (int c = 0; c < 4; ++c) {
+            px |= (sum[c] / area) << (8 * c);
+            sum[c] += at(x + rx + 1, c) - at(x - rx, c);
+        }
+        out[x] = px;
+    }
+}
+
+void BoxColumnsRow(uint32_t* col, const uint32_t* add, const uint32_t* sub, int32_t w) {
+    for (int64_t x = 0; x < w; ++x)
+        for (int c = 0; c < 4; ++c)
+            col[4 * x + c] += static_cast<uint32_t>(Channel(add[x], c) - Channel(sub[x], c));
+}
+
+int Mix127(int p0, int p1, int t) { return (p0 * (127 - t) + p1 * t) >> 7; }
+
+void BilinearRow(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int32_t n, int64_t fx0, int64_t xs,
+                 int64_t lastCol, uint32_t ty) {
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t fx = fx0 + i * xs, c = fx >> 10, c1 = c >= lastCol ? lastCol : c + 1;
+        const int tx = static_cast<int>((fx >> 3) & 0x7F);
+        uint32_t px = 0;
+        for (int ch = 0; ch < 4; ++ch) {
+            const int h0 = Mix127(Channel(row0[c], ch), Channel(row0[c1], ch), tx);
+            const int h1 = Mix127(Channel(row1[c], ch), Channel(row1[c1], ch), tx);
+            px |= static_cast<uint32_t>(Mix127(h0, h1, static_cast<int>(ty))) << (8 * ch);
+        }
+        out[i] = px;
+    }
+}
+
 constexpr TPixelKernels kScalar = {
-    "scalar", BlendRow, ColourRow, CrossFadeRow, RuleRow, HalfBlendRow, ToSurface32Row, ToSurface16Row, ToSurface24Row,
+    "scalar",       BlendRow, ColourRow,     CrossFadeRow,  RuleRow,    HalfBlendRow, ToSurface32Row,
+    ToSurface16Row, ToSurface24Row, BoxRow, BoxColumnsRow, BilinearRow,
 };
 
 }  // namespace

@@ -89,6 +89,95 @@ void ToSurface16Row(uint16_t* dst, const uint32_t* src, int32_t groups, bool rgb
     }
 }
 
+// The four channel sums of one column (or window) as 32-bit lanes.
+__m128i LoadSums(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// The window slides as in the reference; the division by the area is a
+// multiply by m = floor(2^32 / area) + 1 and a shift by 32, which is exact
+// for every sum below 2^32 / area, that is for areas up to 4104 (the sums
+// are at most 255 * area). Larger boxes divide one channel at a time.
+void BoxRow(uint32_t* out, const uint32_t* col, int32_t w, int32_t rx, uint32_t area) {
+    if (area < 2 || area > 4104) return ScalarKernels().boxRow(out, col, w, rx, area);
+    const int64_t last = w - 1;
+    const int64_t inner = rx < last ? rx : last, beyond = rx > last ? rx - last : 0;
+    alignas(16) uint32_t first[4];
+    for (int c = 0; c < 4; ++c) {
+        first[c] = col[c] * static_cast<uint32_t>(rx + 1) + col[4 * last + c] * static_cast<uint32_t>(beyond);
+        for (int64_t i = 1; i <= inner; ++i) first[c] += col[4 * i + c];
+    }
+    __m128i win = _mm_load_si128(reinterpret_cast<const __m128i*>(first));
+    const __m128i m = _mm_set1_epi32(static_cast<int>(static_cast<uint32_t>((uint64_t{1} << 32) / area + 1)));
+    const __m128i highHalves = _mm_set1_epi64x(static_cast<long long>(0xFFFFFFFF00000000ull));
+    auto divide = [&](__m128i n) {
+        const __m128i even = _mm_srli_epi64(_mm_mul_epu32(n, m), 32);
+        const __m128i odd = _mm_and_si128(_mm_mul_epu32(_mm_srli_epi64(n, 32), m), highHalves);
+        const __m128i q = _mm_or_si128(even, odd);
+        return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(q, q), q)));
+    };
+    // Left edge, middle (no clamping), right edge.
+    int64_t x = 0;
+    const int64_t leftEnd = rx < w ? rx : w;  // x - rx < 0 before this
+    for (; x < leftEnd; ++x) {
+        out[x] = divide(win);
+        const int64_t in = x + rx + 1 > last ? last : x + rx + 1;
+        win = _mm_add_epi32(win, _mm_sub_epi32(LoadSums(col + 4 * in), LoadSums(col)));
+    }
+    for (; x + rx + 1 <= last; ++x) {
+        out[x] = divide(win);
+        win = _mm_add_epi32(win, _mm_sub_epi32(LoadSums(col + 4 * (x + rx + 1)), LoadSums(col + 4 * (x - rx))));
+    }
+    const __m128i lastSums = LoadSums(col + 4 * last);
+    for (; x < w; ++x) {
+        out[x] = divide(win);
+        win = _mm_add_epi32(win, _mm_sub_epi32(lastSums, LoadSums(col + 4 * (x - rx))));
+    }
+}
+
+// Four pixels at a time: the byte differences widened to 32-bit lanes with
+// their sign.
+void BoxColumnsRow(uint32_t* col, const uint32_t* add, const uint32_t* sub, int32_t w) {
+    const __m128i z = _mm_setzero_si128();
+    int64_t x = 0;
+    for (; x + 4 <= w; x += 4) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(add + x));
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(sub + x));
+        const __m128i dLo = _mm_sub_epi16(_mm_unpacklo_epi8(a, z), _mm_unpacklo_epi8(s, z));
+        const __m128i dHi = _mm_sub_epi16(_mm_unpackhi_epi8(a, z), _mm_unpackhi_epi8(s, z));
+        const __m128i signLo = _mm_srai_epi16(dLo, 15), signHi = _mm_srai_epi16(dHi, 15);
+        const __m128i d[4] = {_mm_unpacklo_epi16(dLo, signLo), _mm_unpackhi_epi16(dLo, signLo),
+                              _mm_unpacklo_epi16(dHi, signHi), _mm_unpackhi_epi16(dHi, signHi)};
+        for (int i = 0; i < 4; ++i) {
+            __m128i* c = reinterpret_cast<__m128i*>(col + 4 * (x + i));
+            _mm_storeu_si128(c, _mm_add_epi32(_mm_loadu_si128(c), d[i]));
+        }
+    }
+    if (x < w) ScalarKernels().boxColumnsRow(col + 4 * x, add + x, sub + x, static_cast<int32_t>(w - x));
+}
+
+// One pixel a register: both rows' neighbour pairs widened to 16-bit lanes,
+// weighted (every product fits 15 bits), the pair halves added.
+void BilinearRow(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int32_t n, int64_t fx0, int64_t xs,
+                 int64_t lastCol, uint32_t ty) {
+    const __m128i z = _mm_setzero_si128();
+    const __m128i wy = _mm_set_epi16(static_cast<int16_t>(ty), static_cast<int16_t>(ty), static_cast<int16_t>(ty),
+                                     static_cast<int16_t>(ty), static_cast<int16_t>(127 - ty),
+                                     static_cast<int16_t>(127 - ty), static_cast<int16_t>(127 - ty),
+                                     static_cast<int16_t>(127 - ty));
+    auto halves = [](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 7); };
+    for (int64_t i = 0; i < n; ++i) {
+        const int64_t fx = fx0 + i * xs, c = fx >> 10, c1 = c >= lastCol ? lastCol : c + 1;
+        const int16_t tx = static_cast<int16_t>((fx >> 3) & 0x7F);
+        const __m128i wx = _mm_set_epi16(tx, tx, tx, tx, static_cast<int16_t>(127 - tx), static_cast<int16_t>(127 - tx),
+                                         static_cast<int16_t>(127 - tx), static_cast<int16_t>(127 - tx));
+        const __m128i px = _mm_set_epi32(static_cast<int>(row1[c1]), static_cast<int>(row1[c]),
+                                         static_cast<int>(row0[c1]), static_cast<int>(row0[c]));
+        const __m128i h0 = halves(_mm_mullo_epi16(_mm_unpacklo_epi8(px, z), wx));
+        const __m128i h1 = halves(_mm_mullo_epi16(_mm_unpackhi_epi8(px, z), wx));
+        const __m128i v = halves(_mm_mullo_epi16(_mm_unpacklo_epi64(h0, h1), wy));
+        out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(v, v)));
+    }
+}
+
 constexpr TPixelKernels kSse2 = {
     "sse2",
     simd::BlendRow<VSse2>,
@@ -99,6 +188,9 @@ constexpr TPixelKernels kSse2 = {
     simd::ToSurface32Row<VSse2>,
     ToSurface16Row,
     ScalarToSurface24Row,
+    BoxRow,
+    BoxColumnsRow,
+    BilinearRow,
 };
 
 }  // namespace

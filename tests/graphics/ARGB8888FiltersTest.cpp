@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/ARGB8888Filters.h"
+#include "graphics/ARGB8888Kernels.h"
 #include "graphics/ARGB8888Lib.h"
 
 namespace zeltest {
@@ -266,6 +267,57 @@ TEST(ImageFilters, ReduceDrawOfLargeBlocksAveragesThem) {
     TARGB8888 small = Filled(4, 4, 0xFFFFFFFFu), big = Filled(8, 8, 0x01020304u);
     small.ReduceDraw(big, 0, 0, 8, 8, 0, 0, 4, 4);
     EXPECT_EQ(big.Pixel(3, 3), 0x01020304u);
+}
+
+
+// The vector tables against the scalar one: the box window with its
+// multiply-for-divide at the largest sums of the areas around its limit,
+// and whole blurs and zooms of odd-sized pictures.
+TEST(ImageFilters, VectorKernelsGiveTheScalarBytes) {
+    std::vector<const zel::TPixelKernels*> tables{&zel::Sse2Kernels()};
+    if (zel::Avx2Kernels()) tables.push_back(zel::Avx2Kernels());
+    std::mt19937 rng(5);
+    for (const zel::TPixelKernels* k : tables) {
+        for (uint32_t area : {9u, 25u, 1089u, 4095u, 4104u, 4105u, 66049u}) {
+            for (int32_t rx : {1, 2, 7, 40}) {
+                for (int32_t w : {1, 3, 16, 37}) {
+                    // Column sums up to 255 * area / (2 rx + 1) each, so that
+                    // windows reach the largest sums; some at exact multiples.
+                    std::vector<uint32_t> col(size_t(w) * 4);
+                    const uint32_t top = 255 * area / uint32_t(2 * rx + 1);
+                    for (size_t i = 0; i < col.size(); ++i) col[i] = (i % 3 == 0) ? top : rng() % (top + 1);
+                    std::vector<uint32_t> want(static_cast<size_t>(w)), got(static_cast<size_t>(w));
+                    zel::ScalarKernels().boxRow(want.data(), col.data(), w, rx, area);
+                    k->boxRow(got.data(), col.data(), w, rx, area);
+                    ASSERT_EQ(got, want) << k->name << " area " << area << " rx " << rx << " w " << w;
+                }
+            }
+        }
+    }
+    struct Run {
+        int32_t w, h;
+        void (*filter)(TARGB8888&);
+    };
+    const Run runs[] = {
+        {37, 11, [](TARGB8888& i) { i.Blur(9, 5); }},         {5, 3, [](TARGB8888& i) { i.Blur(2, 40); }},
+        {101, 7, [](TARGB8888& i) { i.Blur(64, 64); }},       {33, 21, [](TARGB8888& i) { i.Zoom(16, 10, 1.7f, 0.6f); }},
+        {19, 19, [](TARGB8888& i) { i.Zoom(3, 4, 0.3f, 2.5f); }}, {1, 9, [](TARGB8888& i) { i.Zoom(0, 4, 3.0f, 1.0f); }},
+    };
+    const zel::TKernelLevel before = zel::ActiveKernelLevel();
+    for (const Run& r : runs) {
+        TARGB8888 want = Noise(r.w, r.h, 11);
+        zel::SelectKernels(zel::TKernelLevel::Scalar);
+        r.filter(want);
+        for (zel::TKernelLevel level : {zel::TKernelLevel::Sse2, zel::TKernelLevel::Avx2}) {
+            TARGB8888 got = Noise(r.w, r.h, 11);
+            zel::SelectKernels(level);
+            r.filter(got);
+            for (int32_t y = 0; y < r.h; ++y)
+                for (int32_t x = 0; x < r.w; ++x)
+                    ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << r.w << "x" << r.h << " at " << x << "," << y;
+        }
+    }
+    zel::SelectKernels(before);
 }
 
 }  // namespace

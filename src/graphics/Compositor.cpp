@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ByteFields.h"
+#include "base/SjisText.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -70,7 +72,7 @@ bool IsWipeName(const std::string& name) {
     return AsciiLower(name.substr(dot)) == ".b";
 }
 
-std::string Truncated(const std::string& name) { return name.size() > kMaxName ? name.substr(0, kMaxName) : name; }
+std::string Truncated(const std::string& name) { return CutToBytes(name, kMaxName); }
 
 bool ValidKind(uint8_t k) { return k <= 5 || k == tkColourFade || k == tkWipe; }
 
@@ -90,10 +92,7 @@ struct TBlock {
 void WriteBlock(TMemoryStream& s, const TBlock& b) {
     s.WriteU32(b.background);
     s.WriteU8(b.redrawAll);
-    uint8_t name[kNameField] = {};
-    name[0] = static_cast<uint8_t>(std::min(b.name.size(), kMaxName));
-    std::memcpy(name + 1, b.name.data(), name[0]);
-    s.Write(name, sizeof name);
+    WriteShortText(s, kMaxName, b.name);
     s.WriteU8(b.kind);
     s.WriteI32(b.progress);
     s.WriteI32(b.duration);
@@ -113,10 +112,11 @@ TBlock ReadBlock(TMemoryStream& s) {
     TBlock b;
     b.background = s.ReadU32();
     b.redrawAll = s.ReadU8();
-    const std::string name = s.ReadBytes(kNameField);
-    const auto len = static_cast<uint8_t>(name[0]);
-    if (len > kMaxName) throw EStreamError("screen state: wipe file name length " + std::to_string(len) + " > 127");
-    b.name = name.substr(1, len);
+    uint8_t name[kNameField];
+    s.Read(name, sizeof name);
+    if (ShortTextOverflows(name, kMaxName))
+        throw EStreamError("screen state: wipe file name length " + std::to_string(name[0]) + " > 127");
+    b.name = GetShortText(name, kMaxName);
     b.kind = s.ReadU8();
     if (!ValidKind(b.kind)) throw EStreamError("screen state: unknown transition kind " + std::to_string(b.kind));
     b.progress = s.ReadI32();

@@ -170,12 +170,12 @@ void TZelFileselect::Parse(const std::string& text) {
     const int64_t images = std::clamp<int64_t>(Number(l.Get("imagecount")), 0, kMaxEntries);
     for (int64_t i = 0; i < buttons; ++i) {
         const std::string k = "btn[" + std::to_string(i) + "].";
-        TEntry e{l.Get(k + "action").substr(0, 63), make(k, true)};
+        TEntry e{CutToBytes(l.Get(k + "action"), 63), make(k, true)};
         if (e.entry) buttons_.push_back(std::move(e));
     }
     for (int64_t i = 0; i < images; ++i) {
         const std::string k = "img[" + std::to_string(i) + "].";
-        TEntry e{l.Get(k + "action").substr(0, 63), make(k, false)};
+        TEntry e{CutToBytes(l.Get(k + "action"), 63), make(k, false)};
         if (e.entry) images_.push_back(std::move(e));
     }
     if (!l.Get("newimg.filename").empty()) marker_ = make("newimg.", false);

@@ -111,7 +111,7 @@ void TZelMenu::Parse(const std::string& text) {
     };
     for (int64_t i = 0; i < buttons; ++i) {
         TButton b;
-        b.action = l.Get("btn[" + std::to_string(i) + "].action").substr(0, 63);
+        b.action = CutToBytes(l.Get("btn[" + std::to_string(i) + "].action"), 63);
         b.entry = make("btn", i);
         if (b.entry) buttons_.push_back(std::move(b));
     }

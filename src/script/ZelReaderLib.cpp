@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/ErrorLog.h"
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
 #include "base/MemStream.h"
@@ -58,17 +59,6 @@ constexpr char kColumnMark[] = "\x8c\x85";
 // Smallest stored rule: two empty strings and the kind.
 constexpr uint64_t kMinRuleBytes = 2 + 2 + 4;
 
-// Longest head of text of at most max bytes that ends on a character boundary.
-std::string_view CutText(std::string_view text, size_t max) {
-    if (text.size() <= max) return text;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        const size_t next = NextCharPos(text, pos);
-        if (next > max) break;
-        pos = next;
-    }
-    return text.substr(0, pos);
-}
 
 // Removes TABs and a "//" comment that stands outside quotes and braces.
 std::string StripLineComment(std::string_view line) {
@@ -145,21 +135,13 @@ std::string RemoveCrLf(const std::string& text) {
     return out;
 }
 
-// Fixed 128-byte text field: a length byte and 127 bytes, zero padded.
-void WriteShortText(TMemoryStream& s, std::string_view text) {
-    const std::string_view t = CutText(text, TZelReader::kMaxShortText);
-    s.WriteU8(static_cast<uint8_t>(t.size()));
-    s.WriteBytes(t);
-    const std::string pad(TZelReader::kMaxShortText - t.size(), '\0');
-    s.WriteBytes(pad);
-}
-
+// Fixed 128-byte text field (base/ByteFields.h) read strictly: a length
+// byte above the room is a damaged record.
 std::string ReadShortText(TMemoryStream& s) {
-    const uint8_t n = s.ReadU8();
-    if (n > TZelReader::kMaxShortText) throw EStreamError("short text longer than its field");
-    std::string bytes = s.ReadBytes(TZelReader::kMaxShortText);
-    bytes.resize(n);
-    return bytes;
+    uint8_t field[TZelReader::kMaxShortText + 1];
+    s.Read(field, sizeof field);
+    if (ShortTextOverflows(field, TZelReader::kMaxShortText)) throw EStreamError("short text longer than its field");
+    return GetShortText(field, TZelReader::kMaxShortText);
 }
 
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
@@ -482,10 +464,10 @@ bool TZelReader::RemoveReplacement(std::string_view pattern) {
     return true;
 }
 
-void TZelReader::SetTextPrefix(std::string_view text) { prefix_ = std::string(CutText(text, kMaxShortText)); }
+void TZelReader::SetTextPrefix(std::string_view text) { prefix_ = CutToBytes(text, kMaxShortText); }
 
 void TZelReader::SetEmptyLineText(std::string_view text) {
-    emptyLineText_ = std::string(CutText(text, kMaxShortText));
+    emptyLineText_ = CutToBytes(text, kMaxShortText);
 }
 
 std::string TZelReader::ApplyReplacements(const std::string& line) const {
@@ -531,13 +513,13 @@ std::string TZelReader::ApplyReplacements(const std::string& line) const {
 
 void TZelReader::SaveState(TMemoryStream& s) const {
     const TLabelData* label = currentLabel_ >= 0 ? &labels_[static_cast<size_t>(currentLabel_)] : nullptr;
-    WriteShortText(s, fileName_);
-    WriteShortText(s, label ? std::string_view(label->name) : std::string_view());
+    WriteShortText(s, kMaxShortText, fileName_);
+    WriteShortText(s, kMaxShortText, label ? std::string_view(label->name) : std::string_view());
     s.WriteI32(label ? WrapSub(line_, label->mergedLine) : 0);
     s.WriteI32(column_);
     s.WriteU8(replaceEnabled_ ? 1 : 0);
-    WriteShortText(s, prefix_);
-    WriteShortText(s, emptyLineText_);
+    WriteShortText(s, kMaxShortText, prefix_);
+    WriteShortText(s, kMaxShortText, emptyLineText_);
     WriteLenString(s, lineText_);
     s.WriteI32(static_cast<int32_t>(rules_.size()));
     for (const TReplaceData& r : rules_) {

@@ -314,25 +314,34 @@ void TZelSystem::RunModeHandler(int32_t elapsed) {
     }
 }
 
-void TZelSystem::MenuFrame(int32_t elapsed) {
+std::optional<int32_t> TZelSystem::StepScreen(IScreen* screen, const char* what, bool save, int32_t elapsed) {
     ClearCursorHide();
     PollInput();
-    if (!menu_) {
-        Missing("the system menu");
+    if (!screen) {
+        Missing(what);
         SetMode(SystemMode::Game);
-        return;
+        return std::nullopt;
     }
     if (framesInMode_ == 1) {
         OnEntry();
-        menu_->Open(false);
+        screen->Open(save);
     }
-    // Open (0), closed without a result (-1), or the menu's result code.
-    const int32_t step = menu_->Step(elapsed);
-    const MenuResult r = step < 0 ? MenuResult::Cancel : static_cast<MenuResult>(step & 0x7F);
+    const int32_t step = screen->Step(elapsed);
+    if (step == kScreenOpen) {
+        screen->Draw();
+        Present(false);
+    }
+    return step;
+}
+
+void TZelSystem::MenuFrame(int32_t elapsed) {
+    const std::optional<int32_t> step = StepScreen(menu_.get(), "the system menu", false, elapsed);
+    if (!step || *step == kScreenOpen) return;
+    // Closed without a result (-1), or the menu's result code.
+    const MenuResult r = *step < 0 ? MenuResult::Cancel : static_cast<MenuResult>(*step & 0x7F);
     const bool buttonWait = game_ && game_->InButtonWait();
     auto locked = [&](ScriptLock l) { return game_ && game_->IsLocked(l); };
     switch (r) {
-        case MenuResult::None: menu_->Draw(); Present(false); break;
         case MenuResult::Cancel: SetMode(SystemMode::Game); break;
         case MenuResult::Load: SetMode(SystemMode::LoadSelect); break;
         case MenuResult::Save: SetMode(SystemMode::SaveSelect); break;
@@ -374,26 +383,12 @@ void TZelSystem::MenuFrame(int32_t elapsed) {
 }
 
 void TZelSystem::LogFrame(int32_t elapsed) {
-    ClearCursorHide();
-    PollInput();
-    if (!logScreen_) {
-        Missing("the message log screen");
-        SetMode(SystemMode::Game);
-        return;
-    }
-    if (framesInMode_ == 1) {
-        OnEntry();
-        logScreen_->Open(false);
-    }
-    if (logScreen_->Step(elapsed) == -1) {
-        SetMode(SystemMode::Game);
-        Present(true);
-        logScreen_->Close();
-        if (game_) game_->SkipTimeOnce();
-    } else {
-        logScreen_->Draw();
-        Present(false);
-    }
+    const std::optional<int32_t> step = StepScreen(logScreen_.get(), "the message log screen", false, elapsed);
+    if (!step || *step == kScreenOpen) return;
+    SetMode(SystemMode::Game);
+    Present(true);
+    logScreen_->Close();
+    if (game_) game_->SkipTimeOnce();
 }
 
 bool TZelSystem::SaveFileExists(const std::string& name) const {
@@ -401,27 +396,13 @@ bool TZelSystem::SaveFileExists(const std::string& name) const {
 }
 
 void TZelSystem::FileSelectFrame(int32_t elapsed, bool save) {
-    ClearCursorHide();
-    PollInput();
-    if (!fileSelect_) {
-        Missing("the save and load screen");
-        SetMode(SystemMode::Game);
-        return;
-    }
-    if (framesInMode_ == 1) {
-        OnEntry();
-        fileSelect_->Open(save);
-    }
-    const int32_t r = fileSelect_->Step(elapsed);
-    if (r == -1) {
+    const std::optional<int32_t> step = StepScreen(fileSelect_.get(), "the save and load screen", save, elapsed);
+    if (!step || *step == kScreenOpen) return;
+    if (*step < 0) {
         SetMode(SystemMode::Game);
         Present(true);
         fileSelect_->Close();
-    } else if (r == 0) {
-        fileSelect_->Draw();
-        Present(false);
-        return;
-    } else if (r == 1) {
+    } else {
         const std::string file = fileSelect_->ChosenFile();
         // Quick load is offered on the save screen too: the label says which it is.
         const std::string label = fileSelect_->ChosenLabel();
@@ -433,8 +414,6 @@ void TZelSystem::FileSelectFrame(int32_t elapsed, bool save) {
             if (game_->Load(file)) game_->SetAfterLoadLabel(fileSelect_->ChosenLabel());
         }
         SetMode(SystemMode::Game);
-    } else {
-        return;
     }
     if (game_) game_->SkipTimeOnce();
 }

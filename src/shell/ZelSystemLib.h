@@ -110,6 +110,12 @@ private:
     void RunModeHandler(int32_t elapsed);
     void ScriptFrame(int32_t elapsed);
     void CarryOutRequest(IEngineScript& s, int32_t req, const std::string& arg);
+    // The frame of a built-in screen begins the same for all three: the
+    // cursor shown, input read, the screen opened on the mode's first frame
+    // and stepped, and drawn and presented while it stays open. The step's
+    // answer (IScreen::Step); none when the screen is missing, which is
+    // reported and sends the engine back to the game.
+    std::optional<int32_t> StepScreen(IScreen* screen, const char* what, bool save, int32_t elapsed);
     void MenuFrame(int32_t elapsed);
     void LogFrame(int32_t elapsed);
     void FileSelectFrame(int32_t elapsed, bool save);

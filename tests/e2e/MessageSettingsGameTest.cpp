@@ -88,7 +88,7 @@ TEST(AutoModeGame, WaitsLongerAfterALongPageThanAShortOne) {
     fs::create_directories(work / "game" / "GameData" / "System");
     std::ofstream(work / "game" / "GameData" / "System" / "config.txt")
         << "MessageSpeed=10\nAutoPlayWaitTime=100\nAutoPlayClickTime=500\n";
-    const RunResult r = RunPacked(work / "game", work, {.frames = 250, .step = 20});
+    const RunResult r = RunPacked(work / "game", work, {.frames = 350, .step = 20});
     ASSERT_EQ(r.status, 0) << r.err;
     // 2 and 20 characters of 100 ms each, less what passed while they were typed.
     const int shortDelay = std::stoi(DumpValue(r.dump, "shortDelay")), longDelay = std::stoi(DumpValue(r.dump, "longDelay"));
@@ -101,6 +101,10 @@ TEST(AutoModeGame, WaitsLongerAfterALongPageThanAShortOne) {
     EXPECT_NEAR(shortWait, shortDelay + 500, 40);
     EXPECT_NEAR(longWait, longDelay + 500, 40);
     EXPECT_EQ(DumpValue(r.dump, "mode"), "2");  // still in auto mode
+    // A full page (eight characters) waits 8 x 100 ms and the page's 500 ms,
+    // less the 80 ms its typing took, before auto mode turns it; then four
+    // more characters.
+    EXPECT_NEAR(std::stoi(DumpValue(r.dump, "pageWait")), 80 + 720 + 500 + 40, 60);
     fs::remove_all(work);
 }
 

@@ -4,6 +4,10 @@
 // long one are each typed and clicked by auto mode; "shortWait" and
 // "longWait" are the milliseconds from the end of the typing to the click,
 // "shortDelay" and "longDelay" the auto-play delay when the typing ended.
+// Then a one-line window types twelve characters: the page is full after
+// eight and auto mode turns it once the eight characters' reading time and
+// the page's (AutoPlayClickTime) have passed; "pageWait" is the time from
+// the first character to the last.
 // The clock is an image gliding linearly from x 0 to 10240 in 10240 ms.
 @@reset
 \go,@@top
@@ -11,7 +15,7 @@
 \gvar,sys,sy
 \gvar,img,clock
 \gvar,msg,mes
-\gvar,int,t0,shortWait,longWait,shortDelay,longDelay,mode
+\gvar,int,t0,shortWait,longWait,shortDelay,longDelay,mode,pageWait
 \scp,clock
 \mm,1
 \p,0,0,0,0
@@ -52,3 +56,14 @@
 \scp,sy
 \?p
 \cal,mode=ResultInt[0]
+\scp,mes
+\ts,0,0,320,40
+\scp,clock
+\?p,0,0
+\cal,t0=ResultInt[0]
+\scp,mes
+\t,あいうえおかきくけこさし
+\msg
+\scp,clock
+\?p,0,0
+\cal,pageWait=ResultInt[0]-t0

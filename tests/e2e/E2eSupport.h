@@ -79,13 +79,13 @@ struct RunOptions {
 // the screenshots in the order they were asked for.
 struct RunResult {
     int status = -1;
-    std::string err, dump, wav;
+    std::string out, err, dump, wav;  // standard output and error as written
     std::vector<std::string> pngs;
 };
 
 // Runs zel --headless on an already packed game root; outputs go to WORK.
 inline RunResult RunPacked(const std::filesystem::path& root, const std::filesystem::path& work, const RunOptions& o) {
-    const auto err = work / "stderr.txt", dump = work / "dump.txt", wav = work / "out.wav";
+    const auto out = work / "stdout.txt", err = work / "stderr.txt", dump = work / "dump.txt", wav = work / "out.wav";
     std::filesystem::remove(dump);
     std::filesystem::remove(wav);
     std::string cmd = std::string(ZEL_BIN) + " --headless --frames " + std::to_string(o.frames) + " --dump-vars '" +
@@ -98,9 +98,10 @@ inline RunResult RunPacked(const std::filesystem::path& root, const std::filesys
         cmd += " --screenshot " + std::to_string(frame) + ":'" + (work / file).string() + "'";
     }
     if (!o.extra.empty()) cmd += " " + o.extra;
-    cmd += " '" + root.string() + "' >/dev/null 2>'" + err.string() + "'";
+    cmd += " '" + root.string() + "' >'" + out.string() + "' 2>'" + err.string() + "'";
     RunResult r;
     r.status = Shell(cmd);
+    zel::ReadWholeFile(out.string(), r.out);
     zel::ReadWholeFile(err.string(), r.err);
     zel::ReadWholeFile(dump.string(), r.dump);
     if (o.audio) zel::ReadWholeFile(wav.string(), r.wav);

@@ -2,10 +2,8 @@
 // the checks read the variable dump, the error list and the exit status.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -42,11 +40,6 @@ struct GameRun {
     }
 };
 
-int Shell(const std::string& cmd) {
-    const int raw = std::system(cmd.c_str());
-    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-}
-
 class ScriptGames : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -59,24 +52,17 @@ protected:
     }
     void TearDown() override { fs::remove_all(work_); }
 
-    // Packs tests/games/NAME into a fresh game root and runs it for `frames` frames.
+    // Packs tests/games/NAME into a fresh game root and runs it for `frames`
+    // frames at the game's own frame length.
     GameRun Run(const std::string& name, int frames, const std::string& extra = {}) {
         GameRun r;
-        const fs::path root = work_ / name;
-        fs::remove_all(root);
-        fs::create_directories(root / "GameData");
-        const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / name;
-        const int packed = Shell(std::string(ZELPACK_BIN) + " create " + (root / "GameData" / "data0.pack").string() +
-                                 " " + src.string() + " --sjis-from-utf8 >/dev/null");
-        EXPECT_EQ(packed, 0) << "zelpack failed for " << name;
-        const fs::path dump = work_ / (name + ".dump"), out = work_ / "out.txt", err = work_ / "err.txt";
-        fs::remove(dump);
-        r.status = Shell(std::string(ZEL_BIN) + " --headless --frames " + std::to_string(frames) + " --dump-vars " +
-                         dump.string() + " " + extra + " " + root.string() + " >" + out.string() + " 2>" + err.string());
-        zel::ReadWholeFile(out.string(), r.out);
-        zel::ReadWholeFile(err.string(), r.err);
-        std::string text;
-        EXPECT_TRUE(zel::ReadWholeFile(dump.string(), text)) << "no dump for " << name << "\n" << r.err;
+        const zel::e2e::RunResult run =
+            zel::e2e::RunGame(name, work_, {.frames = frames, .step = 0, .extra = extra});
+        r.status = run.status;
+        r.out = run.out;
+        r.err = run.err;
+        const std::string& text = run.dump;
+        EXPECT_FALSE(text.empty()) << "no dump for " << name << "\n" << r.err;
         std::istringstream lines(text);
         for (std::string line; std::getline(lines, line);) {
             std::vector<std::string> fields;

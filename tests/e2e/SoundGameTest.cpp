@@ -22,25 +22,17 @@ namespace {
 
 TEST(SoundGame, AClickPlaysTheEffectAtItsFrame) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-    const fs::path work = fs::temp_directory_path() / ("zel_sound_" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "game" / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "sound";
-    ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (work / "game" / "GameData" / "data0.pack").string() + " " +
-                    src.string() + " >/dev/null"),
-              0);
+    const fs::path work = WorkFolder("sound");
+    const fs::path root = work / "game";
+    ASSERT_TRUE(PackGame(GameSource("sound"), root, false));
     for (bool click : {true, false}) {
         SCOPED_TRACE(click ? "with the click" : "without it");
-        const fs::path wav = work / "out.wav", dump = work / "dump.txt", err = work / "err.txt";
-        const std::string input = click ? " --input " + (src / "play.txt").string() : std::string();
-        const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 30 --step 100" + input +
-                                 " --audio-out " + wav.string() + " --dump-vars " + dump.string() + " " +
-                                 (work / "game").string() + " >/dev/null 2>" + err.string());
-        std::string errText, bytes, vars;
-        zel::ReadWholeFile(err.string(), errText);
-        ASSERT_EQ(status, 0) << errText;
-        ASSERT_TRUE(zel::ReadWholeFile(wav.string(), bytes));
-        const std::vector<int16_t> left = WavLeftChannel(bytes);
+        const RunResult r =
+            RunPacked(root, work, {.frames = 30, .step = 100, .input = click ? GameFile("sound", "play.txt") : "", .audio = true});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_FALSE(r.wav.empty());
+        const std::vector<int16_t> left = WavLeftChannel(r.wav);
+        const std::string& vars = r.dump;
         ASSERT_GE(left.size(), size_t(2.9 * 44100));  // 30 frames of 100 ms
         size_t first = left.size();
         for (size_t i = 0; i < left.size(); ++i)
@@ -48,7 +40,7 @@ TEST(SoundGame, AClickPlaysTheEffectAtItsFrame) {
                 first = i;
                 break;
             }
-        ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
+        ASSERT_FALSE(vars.empty());  // the dump was written
         // Sound in a span of the recording.
         auto loud = [&](double from, double to) {
             for (size_t i = size_t(from * 44100); i < size_t(to * 44100) && i < left.size(); ++i)

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -158,6 +161,49 @@ TEST(PlainTextInput, OneButtonAlwaysAccepts) {
     const TPlainTextAnswer a = ShowPlainTextInput(host, "old", "", "", "", "Cancel");
     EXPECT_EQ(a.accepted, 1);
     EXPECT_EQ(a.text, "new");
+}
+
+// What a headless run answers for the list, the three-way question and the
+// viewer: queued answers first, then the defaults (the first row that may be
+// chosen, yes, OK); a row that may not be chosen is never the answer.
+TEST(ScriptedDialogs, ListThreeWayAndViewerAnswers) {
+    TListRequest list;
+    list.lines = {"q1 -", "q2 t", "q3 u"};
+    list.enabled = {false, true, true};
+    struct Case {
+        std::vector<int> queued;
+        int32_t answer;
+    };
+    for (const Case& c : {Case{{}, 1}, Case{{2}, 2}, Case{{-1}, -1}, Case{{0}, -1}, Case{{7}, -1}}) {
+        TScriptedDialogHost host;
+        for (int a : c.queued) host.QueueAnswer(a);
+        EXPECT_EQ(host.ChooseFromList(list), c.answer) << (c.queued.empty() ? 99 : c.queued[0]);
+        ASSERT_EQ(host.History().size(), 1u);
+        EXPECT_EQ(host.History()[0].kind, "list");
+    }
+    TListRequest none;
+    none.lines = {"q1 -"};
+    none.enabled = {false};
+    TScriptedDialogHost host;
+    EXPECT_EQ(host.ChooseFromList(none), -1);
+
+    host.QueueAnswer(-1);
+    EXPECT_EQ(host.Confirm3("Save?", "", "", ""), -1);
+    EXPECT_EQ(host.Confirm3("Save?", "", "", ""), 1);
+    EXPECT_EQ(host.Confirm3("", "", "", ""), 1);  // no text: yes, nothing shown
+
+    TTextViewRequest view;
+    view.copy = "Copy";
+    view.ok = "OK";
+    std::string text = "a\r\nb";
+    host.QueueAnswer(2);  // the copy button, then OK
+    EXPECT_EQ(host.TextView(view, text), 1);
+    EXPECT_EQ(host.History().back().kind, "clipboard");
+    EXPECT_EQ(host.History().back().text, text);
+    host.QueueAnswer(0);
+    EXPECT_EQ(host.TextView(view, text), 0);
+    view.ok.clear();  // no OK button: never accepted
+    EXPECT_EQ(host.TextView(view, text), 0);
 }
 
 TEST(MemoDialog, LayoutFollowsTheSize) {

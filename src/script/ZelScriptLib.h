@@ -235,6 +235,13 @@ public:
     bool CanLogSkip() const override;
     void SetTextPrefix(std::string_view text) override;
     void SetEmptyLineText(std::string_view text) override;
+    void AddReplacement(std::string_view pattern, std::string_view replacement, int32_t kind) override {
+        Reader().AddReplacement(pattern, replacement, kind);
+    }
+    void RemoveReplacement(std::string_view pattern) override { Reader().RemoveReplacement(pattern); }
+    void ResetReplacements() override { Reader().ResetReplacements(); }
+    void SetReplacementEnabled(bool on) override { Reader().SetReplacementEnabled(on); }
+    bool ReplacementEnabled() const override { return Reader().ReplacementEnabled(); }
     bool SceneReturnPossible() const;
     void SceneReturn();
     // Whether the selection save exists; the file is looked at again only on

@@ -4,6 +4,7 @@
 
 #include "base/Sjis.h"
 #include "scriptdata/ButtonCommands.h"
+#include "scriptdata/DataCommands.h"
 #include "scriptdata/ImageCommands.h"
 #include "scriptdata/ObjectCommands.h"
 #include "scriptdata/uZelObjectManager.h"
@@ -131,7 +132,10 @@ void RegisterMessageKinds(TZelObjectManager& objects, IGameFiles* files, TAnimat
 void RegisterTextLineWords(TObjectCommandRegistry& registry, TTextLineHooks hooks) {
     registry.Register(kKindReplace, [hooks = std::move(hooks)](ICommandContext& c, std::string_view) {
         // A text that begins with "{" is taken raw, any other is evaluated.
-        auto text = [&]() { return !c.FieldEmpty(1) && c.Field(1)[0] == '{' ? RawText(c.Field(1)) : c.StrArg(1); };
+        auto textAt = [&c](size_t i) {
+            return !c.FieldEmpty(i) && c.Field(i)[0] == '{' ? RawText(c.Field(i)) : c.StrArg(i);
+        };
+        auto text = [&]() { return textAt(1); };
         switch (c.Code()) {
             case Cmd("et"):
                 if (hooks.setPrefix) hooks.setPrefix(c, text());
@@ -139,7 +143,8 @@ void RegisterTextLineWords(TObjectCommandRegistry& registry, TTextLineHooks hook
             case Cmd("nt"):
                 if (hooks.setEmptyLine) hooks.setEmptyLine(c, text());
                 return true;
-            default: return false;
+            // The replacement rules.
+            default: return ReplacementRuleWord(c, textAt);
         }
     });
 }

@@ -32,6 +32,12 @@ public:
     // stands for (the "rep" words).
     virtual void SetTextPrefix(std::string_view text) = 0;
     virtual void SetEmptyLineText(std::string_view text) = 0;
+    // The reader's text replacement rules (the other "rep" words).
+    virtual void AddReplacement(std::string_view pattern, std::string_view replacement, int32_t kind) = 0;
+    virtual void RemoveReplacement(std::string_view pattern) = 0;
+    virtual void ResetReplacements() = 0;
+    virtual void SetReplacementEnabled(bool on) = 0;
+    virtual bool ReplacementEnabled() const = 0;
 };
 
 // Packs a command word as the dispatcher does, for words known when the

@@ -38,6 +38,9 @@ public:
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     const std::string& Item(int32_t index) const { return items_[static_cast<size_t>(index)]; }
     const std::vector<std::string>& Items() const { return items_; }
+    // The lines themselves, for the list object's words: a list object keeps
+    // its lines as written, duplicates and all.
+    std::vector<std::string>& Lines() { return items_; }
 
 protected:
     std::vector<std::string> items_;

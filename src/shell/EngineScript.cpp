@@ -18,6 +18,7 @@
 #include "anim/AnimationBmpLib.h"
 #include "anim/ImageWipe.h"
 #include "anim/ImageLib.h"
+#include "scriptdata/DataCommands.h"
 #include "scriptdata/ImageCommands.h"
 #include "scriptdata/MessageCommands.h"
 #include "scriptdata/ScreenEffectCommands.h"
@@ -27,6 +28,7 @@
 #include "shell/EngineConfig.h"
 #include "shell/EngineSound.h"
 #include "shell/uZelSystemKey.h"
+#include "storage/GameFiles.h"
 #include "sound/Sound.h"
 #include "scriptdata/uZelObjectManager.h"
 #include "shell/ScriptScreen.h"
@@ -77,6 +79,8 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
         RegisterImageKinds(*objects, &files, *resources_, animationSound_.get());
         RegisterMessageKinds(*objects, &files, *resources_, animationSound_.get(), messageServices_.get());
         RegisterScrollBarKind(*objects, &files, *resources_, animationSound_.get());
+        // Lists, arithmetic, search paths and name=value files.
+        RegisterDataCommands(*objects, &files, dynamic_cast<IGameStorage*>(&files));
     }
     // The animated wipe (a fade in with a ".b" file) plays through an image object.
     screen_->Graphic().SetWipeAnimation(std::make_unique<TImageWipe>(&files, *resources_, animationSound_.get()));

@@ -1,17 +1,51 @@
 #include "storage/ZelFileIO.h"
 
+#include <filesystem>
+
+#include "base/AtomicFile.h"
+#include "base/HostPath.h"
 #include "base/MemStream.h"
+#include "base/Sjis.h"
 #include "base/SjisText.h"
 
 namespace zel {
 
+bool ReadGameTextLines(IGameFiles& files, std::string_view name, std::vector<std::string>& lines) {
+    std::string bytes;
+    if (auto s = files.OpenGameFile(name)) {
+        bytes.assign(s->View());
+    } else {
+        // Once the engine's pseudo files exist the lookup opens packs only;
+        // a loose text file it finds is still the script's own data.
+        const std::string lower = AsciiLower(name);
+        if (lower.size() >= 2 && lower.compare(lower.size() - 2, 2, ".s") == 0) return false;
+        const auto disk = THostPaths(".").Find(name);
+        if (!disk || !ReadWholeFile(*disk, bytes)) return false;
+    }
+    lines.clear();
+    for (std::string_view line : SplitLines(bytes)) lines.emplace_back(line);
+    return true;
+}
+
+bool WriteGameTextLines(std::string_view path, const std::vector<std::string>& lines) {
+    const auto disk = THostPaths(".").ForWriting(path);
+    if (!disk) return false;
+    std::error_code ec;
+    const std::filesystem::path parent = std::filesystem::path(*disk).parent_path();
+    if (!parent.empty()) std::filesystem::create_directories(parent, ec);
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return AtomicWriteFile(*disk, text);
+}
+
 bool TFileIOLib::Load(std::string_view path) {
     const std::string name = storage_.ResolveGameFile(path);
     if (name.empty()) return false;
-    auto s = storage_.OpenGameFile(name);
-    if (!s) return false;
     std::vector<std::string> lines;
-    for (std::string_view line : SplitLines(s->View())) lines.emplace_back(line);
+    if (!ReadGameTextLines(storage_, name, lines)) return false;
     lines_ = std::move(lines);
     fileName_ = name;
     return true;

@@ -12,6 +12,17 @@ namespace zel {
 
 class TMemoryStream;
 
+// The lines of a text file of the game (separated by CR LF, LF or CR); false
+// when it cannot be read. A loose file in the game folder that no pack holds
+// (one a script wrote, say) is read from the folder, under the game folder
+// only; script files (".s") never are.
+bool ReadGameTextLines(IGameFiles& files, std::string_view name, std::vector<std::string>& lines);
+
+// Writes lines to a file of the game folder ("\\" or "/" separated, Shift-JIS
+// names), each ending in CR LF, atomically: the old file stays whole when the
+// write fails. Absolute paths and ".." are refused; missing folders are made.
+bool WriteGameTextLines(std::string_view path, const std::vector<std::string>& lines);
+
 // A name=value text file read through the game file lookup.
 class TFileIOLib {
 public:

@@ -22,6 +22,21 @@ public:
     bool CanLogSkip() const override { return canLogSkip; }
     void SetTextPrefix(std::string_view text) override { textPrefix = text; }
     void SetEmptyLineText(std::string_view text) override { emptyLineText = text; }
+    // Replacement rules as "pattern|replacement|kind".
+    std::vector<std::string> rules;
+    bool replacementOn = true;
+    void AddReplacement(std::string_view p, std::string_view r, int32_t kind) override {
+        rules.push_back(std::string(p) + "|" + std::string(r) + "|" + std::to_string(kind));
+    }
+    void RemoveReplacement(std::string_view p) override {
+        std::erase_if(rules, [p](const std::string& r) { return r.substr(0, r.find('|')) == p; });
+    }
+    void ResetReplacements() override {
+        rules.clear();
+        replacementOn = true;
+    }
+    void SetReplacementEnabled(bool on) override { replacementOn = on; }
+    bool ReplacementEnabled() const override { return replacementOn; }
 };
 
 class TFakeCommandContext final : public ICommandContext {

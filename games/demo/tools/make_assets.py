@@ -212,12 +212,11 @@ def main():
         return title_sky(x, y)
     write_png(os.path.join(demo, "bg_title.png"), 1280, 720, title_pixel)
     face, ink, border = (245, 240, 225, 235), (60, 50, 40), (90, 70, 50)
-    hover_face, hover_ink = (255, 214, 120, 245), (40, 30, 20)
     for name, text in (("title_new", "NEW GAME"), ("title_load", "LOAD"), ("title_quit", "QUIT")):
         write_png(os.path.join(demo, name + ".png"), 320, 72, label_button(320, 72, text, 5, face, ink, border))
 
-    # The system menu (system/Menu/Layout.dat): a panel and its entries, each
-    # with a second picture for the pointer over it.
+    # The system menu (system/Menu/Layout.dat): a panel and its entries (their
+    # glow under the pointer is system/Menu/entry.anim.txt's).
     menu = os.path.join(ROOT, "games", "demo", "system", "Menu")
     hw, hh, header = text_mask("MENU", 6)
     def panel(x, y):
@@ -230,12 +229,11 @@ def main():
     for name, text in (("save", "SAVE"), ("load", "LOAD"), ("qsave", "QUICK SAVE"), ("qload", "QUICK LOAD"),
                        ("log", "LOG"), ("auto", "AUTO"), ("skip", "SKIP"), ("title", "TITLE"), ("back", "BACK")):
         write_png(os.path.join(menu, "m_" + name + ".png"), 280, 52, label_button(280, 52, text, 4, face, ink, border))
-        write_png(os.path.join(menu, "m_" + name + "_on.png"), 280, 52,
-                  label_button(280, 52, text, 4, hover_face, hover_ink, border))
 
     # The save and load screens (system/FileSelect): a frame per slot with
-    # room for the thumbnail on its left, a header, a back button and the
-    # picture of an empty slot.
+    # room for the thumbnail on its left, a header, a back button, the load
+    # screen's quick-load button and the picture of an empty slot (the
+    # buttons' looks are system/FileSelect/entry.anim.txt's).
     fs = os.path.join(ROOT, "games", "demo", "system", "FileSelect")
     def slot(fill, edge):
         def pixel(x, y):
@@ -246,9 +244,8 @@ def main():
             return fill
         return pixel
     write_png(os.path.join(fs, "slot.png"), 560, 150, slot((20, 24, 48, 220), (200, 190, 170)))
-    write_png(os.path.join(fs, "slot_on.png"), 560, 150, slot((70, 60, 30, 230), (255, 214, 120)))
     write_png(os.path.join(fs, "back.png"), 200, 52, label_button(200, 52, "BACK", 4, face, ink, border))
-    write_png(os.path.join(fs, "back_on.png"), 200, 52, label_button(200, 52, "BACK", 4, hover_face, hover_ink, border))
+    write_png(os.path.join(fs, "qload.png"), 280, 52, label_button(280, 52, "QUICK LOAD", 4, face, ink, border))
     for name, text in (("hdr_save", "SAVE"), ("hdr_load", "LOAD")):
         w, h, on = text_mask(text, 8)
         write_png(os.path.join(fs, name + ".png"), w + 8, h + 8,

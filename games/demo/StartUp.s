@@ -411,9 +411,16 @@
 // eight-point curve alone). Night brings it back.
 \scp,snd[0]
 \eq,90,160,255,255,255,255,255,255,2000
+// The morning blurs and loses its colour as it goes: its picture's effect
+// text ("flt") is set just before the screen is frozen, so the wipe carries
+// the blurred, greyed morning away. The text is cleared again before the
+// dusk picture loads into the same object (a load keeps the texts).
+\scp,bg
+\flt,0,"blur,12\chroma,-70"
 \scp,screen
 \c
 \scp,bg
+\flt,0,""
 \l,"image\bg_dusk.png"
 \p,-40,0,0,0
 \e

@@ -62,6 +62,8 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     for (int f : mouthFrames)
         args += " --screenshot " + std::to_string(f) + ":" + (work / ("m" + std::to_string(f) + ".png")).string();
     args += " --audio-out " + (work / "demo.wav").string();
+    // The wipe from morning to dusk, half way.
+    args += " --screenshot 1150:" + (work / "wipe.png").string();
     const int status = Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 1800 --input " +
                              ZEL_SOURCE_DIR "/tests/e2e/demo_playthrough.txt" + args + " --dump-vars " + dump.string() +
                              " " + (work / "demo").string() + " >/dev/null 2>" + err.string());
@@ -134,6 +136,18 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     EXPECT_FALSE(dayBlue(dusk.At(640, 40))) << std::hex << dusk.At(640, 40);
     for (int y : {40, 300, 500}) EXPECT_GT(r(dusk.At(5, y)) + g(dusk.At(5, y)) + b(dusk.At(5, y)), 60) << y;
     EXPECT_GT(count(dusk, 70, 570, 1240, 640, light), 100);
+    {
+        // The morning the wipe has not yet reached is blurred and greyed by
+        // its effect text: its sky keeps its brightness and loses its blue.
+        std::string png, why;
+        Picture wipe;
+        ASSERT_TRUE(zel::ReadWholeFile((work / "wipe.png").string(), png));
+        ASSERT_TRUE(DecodeRgbPng(png, wipe, why)) << why;
+        const uint32_t sky = choice.At(100, 100), faded = wipe.At(100, 100);
+        EXPECT_TRUE(dayBlue(sky)) << std::hex << sky;
+        EXPECT_GT(g(faded), 120) << std::hex << faded;  // the morning, not dusk
+        EXPECT_LT(b(faded) - r(faded), (b(sky) - r(sky)) / 2) << std::hex << faded << " " << sky;
+    }
     EXPECT_TRUE(fs::exists(work / "demo" / "SaveData" / "QuickSaveData0.svd"));
     // The load screen over the title: slot 1 shows the day scene it holds.
     EXPECT_GT(count(load, 76, 141, 268, 249, dayBlue), 2000);

@@ -283,8 +283,7 @@ TEST(AnimPlayer, SoundsVoiceLoopsAndMotionSwitches) {
     wav.WriteU32(36 + 8);
     wav.WriteBytes("WAVEfmt ");
     wav.WriteU32(16);
-    wav.WriteU16(1), wav.WriteU16(2), wav.WriteU32(44100), wav.WriteU32(176400), wav.WriteU16(4),
-        wav.WriteU16(16);
+    wav.WriteU16(1), wav.WriteU16(2), wav.WriteU32(44100), wav.WriteU32(176400), wav.WriteU16(4), wav.WriteU16(16);
     wav.WriteBytes("data");
     wav.WriteU32(8);
     wav.WriteU64(0x0102030405060708ull);
@@ -426,8 +425,45 @@ TEST(AnimPlayer, EffectsGiveThePictureAFilteredCopy) {
     EXPECT_EQ(p.anim.Picture(0)->Pixel(0, 0), 0xFFFFFFFFu);
 }
 
+// Each effect text against the filter call it stands for, on a small
+// picture with every channel different: the argument orders of "bright" and
+// "toneline", the mode offset of "color", the 1-only switches of "mirror".
+TEST(AnimPlayer, EffectTextsCallTheirFilters) {
+    struct Case {
+        const char* text;
+        void (*filter)(TARGB8888&);
+    };
+    const Case cases[] = {
+        {"zoom,3,2,150", [](TARGB8888& i) { i.Zoom(3, 2, 1.5f, 1.5f); }},
+        {"zoom,1,1,50,200", [](TARGB8888& i) { i.Zoom(1, 1, 0.5f, 2.0f); }},
+        {"blur", [](TARGB8888& i) { i.Blur(4, 4); }},
+        {"blur,6,2", [](TARGB8888& i) { i.Blur(6, 2); }},
+        {"bright,-50,20", [](TARGB8888& i) { i.BrightnessContrast(0.2f, -0.5f); }},
+        {"gamma,250", [](TARGB8888& i) { i.Gamma(2.5f); }},
+        {"range,200,40", [](TARGB8888& i) { i.LevelsStretch(200, 40); }},
+        {"toneline,10,20,200,150", [](TARGB8888& i) { i.Levels(10, 20, 150, 200); }},
+        {"color,$80ff8000,1", [](TARGB8888& i) { i.ColourFilter(0x80FF8000u, 3); }},
+        {"color,$80ff8000,6", [](TARGB8888&) {}},
+        {"chroma,-100", [](TARGB8888& i) { i.Saturation(-1.0f); }},
+        {"mirror,1,2", [](TARGB8888& i) { i.Flip(true, false); }},
+        {"gamma,50\\mirror,0,1", [](TARGB8888& i) { i.Gamma(0.5f), i.Flip(false, true); }},
+    };
+    for (const Case& c : cases) {
+        TARGB8888 got, want;
+        got.NewImage(6, 4);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x) got.SetPixel(x, y, 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x30);
+        want.AssignImage(got);
+        ApplyImageEffects(got, ParseImageEffects(c.text));
+        c.filter(want);
+        for (int32_t y = 0; y < 4; ++y)
+            for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << c.text << " at " << x << "," << y;
+    }
+}
+
 TEST(AnimPlayer, EffectTextsKeepTheirValues) {
-    const auto e = ParseImageEffects("ZOOM,10,20,150\\gamma,0\\blur,100000\\chroma,-100\\color,$ff0000,9\\bogus\\mirror,1");
+    const auto e =
+        ParseImageEffects("ZOOM,10,20,150\\gamma,0\\blur,100000\\chroma,-100\\color,$ff0000,9\\bogus\\mirror,1");
     ASSERT_EQ(e.size(), 5u);
     EXPECT_EQ(e[0].kind, TImageEffectKind::Zoom);
     EXPECT_EQ(e[0].v, (std::array<int64_t, 4>{10, 20, 150, 150}));

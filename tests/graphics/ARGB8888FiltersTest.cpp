@@ -49,29 +49,26 @@ TEST(ImageFilters, ToneFiltersFollowTheirTables) {
          0x8000FFFFu},
         {"levels with one output level beyond 255", 0x12000080u, [](TARGB8888& i) { i.Levels(0, 300, 255, 300); },
          0x12FFFFFFu},
-        {"levels stretch orders its ends", 0xFF40C080u, [](TARGB8888& i) { i.LevelsStretch(192, 64); },
-         0xFF00FF80u},
+        {"levels stretch orders its ends", 0xFF40C080u, [](TARGB8888& i) { i.LevelsStretch(192, 64); }, 0xFF00FF80u},
         {"saturation 1 keeps pure red", 0xFFFF0000u, [](TARGB8888& i) { i.Saturation(1); }, 0xFFFF0000u},
         {"saturation -1 greys pure red", 0xFFFF0000u, [](TARGB8888& i) { i.Saturation(-1); }, 0xFF545454u},
         {"saturation 0 scales by 255/256", 0x10FF8001u, [](TARGB8888& i) { i.Saturation(0); }, 0x10FE7F00u},
-        {"negative contrast clips the lower half", 0xFF7F80FFu,
-         [](TARGB8888& i) { i.BrightnessContrast(0, -1); }, 0xFF000180u},
-        {"brightness adds 100 per unit", 0xFF000000u, [](TARGB8888& i) { i.BrightnessContrast(0.5f, 0); },
-         0xFF323232u},
+        {"negative contrast clips the lower half", 0xFF7F80FFu, [](TARGB8888& i) { i.BrightnessContrast(0, -1); },
+         0xFF000180u},
+        {"brightness adds 100 per unit", 0xFF000000u, [](TARGB8888& i) { i.BrightnessContrast(0.5f, 0); }, 0xFF323232u},
         {"gamma 2 brightens the middle", 0xFF400000u, [](TARGB8888& i) { i.Gamma(2); }, 0xFF800000u},
         {"gamma 0 changes nothing", 0xFF405060u, [](TARGB8888& i) { i.Gamma(0); }, 0xFF405060u},
         {"gamma below 0 changes nothing", 0xFF405060u, [](TARGB8888& i) { i.Gamma(-2); }, 0xFF405060u},
         {"colour mode 7 with alpha 0 is black", 0xFFFFFFFFu, [](TARGB8888& i) { i.ColourFilter(0x00FFFFFF, 7); },
          0xFF000000u},
-        {"colour mode 2 mixes by the colour's alpha", 0xFF000000u,
-         [](TARGB8888& i) { i.ColourFilter(0x80FF0000u, 2); }, 0xFF7F0000u},
+        {"colour mode 2 mixes by the colour's alpha", 0xFF000000u, [](TARGB8888& i) { i.ColourFilter(0x80FF0000u, 2); },
+         0xFF7F0000u},
         {"colour mode 3 screens", 0xFF808080u, [](TARGB8888& i) { i.ColourFilter(0xFF808080u, 3); }, 0xFFC0C0C0u},
         {"colour mode 4 multiplies from white", 0xFFFFFFFFu, [](TARGB8888& i) { i.ColourFilter(0x00000000u, 4); },
          0xFFFEFEFEu},
         {"colour mode 5 differs", 0xFF10F080u, [](TARGB8888& i) { i.ColourFilter(0xFF808080u, 5); }, 0xFF707000u},
         {"colour mode 6 lightens", 0xFF10F080u, [](TARGB8888& i) { i.ColourFilter(0xFF808080u, 6); }, 0xFF80F080u},
-        {"colour mode 8 does nothing", 0xFF10F080u, [](TARGB8888& i) { i.ColourFilter(0xFF808080u, 8); },
-         0xFF10F080u},
+        {"colour mode 8 does nothing", 0xFF10F080u, [](TARGB8888& i) { i.ColourFilter(0xFF808080u, 8); }, 0xFF10F080u},
         // k saturates at -2^31: 96 * (255 + 2^32) - 2^31 * 192 = 24480, >> 8 = 95.
         {"huge saturation saturates", 0xFF806040u, [](TARGB8888& i) { i.Saturation(1e30f); }, 0xFFFF5F00u},
     };
@@ -98,19 +95,30 @@ TEST(ImageFilters, FlipMirrorsColumnsAndRows) {
         for (int32_t x = 0; x < 5; ++x) EXPECT_EQ(img.Pixel(x, y), ref.Pixel(4 - x, 2 - y));
 }
 
+// How many of the coordinates c - r .. c + r land on i once clamped to 0..n-1.
+int64_t Hits(int64_t i, int64_t c, int64_t r, int64_t n) {
+    const int64_t lo = c - r, hi = c + r;
+    if (i == 0 && i == n - 1) return hi - lo + 1;
+    if (i == 0) return lo <= 0 ? std::min<int64_t>(hi, 0) - lo + 1 : 0;
+    if (i == n - 1) return hi >= n - 1 ? hi - std::max<int64_t>(lo, n - 1) + 1 : 0;
+    return (lo <= i && i <= hi) ? 1 : 0;
+}
+
 // The blur straight from its definition: a box average over clamped
-// coordinates, twice.
-void NaiveBoxPass(const TARGB8888& src, TARGB8888& dst, int rx, int ry) {
+// coordinates (each source pixel weighted by how often the box meets it),
+// twice.
+void NaiveBoxPass(const TARGB8888& src, TARGB8888& dst, int64_t rx, int64_t ry) {
     const int w = src.Width(), h = src.Height();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint64_t sum[4] = {};
-            for (int j = -ry; j <= ry; ++j)
-                for (int i = -rx; i <= rx; ++i) {
-                    const uint32_t p = src.Pixel(std::clamp(x + i, 0, w - 1), std::clamp(y + j, 0, h - 1));
-                    for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+            for (int j = 0; j < h; ++j)
+                for (int i = 0; i < w; ++i) {
+                    const uint64_t n = uint64_t(Hits(i, x, rx, w) * Hits(j, y, ry, h));
+                    const uint32_t p = src.Pixel(i, j);
+                    for (int c = 0; c < 4; ++c) sum[c] += n * ((p >> (8 * c)) & 0xFF);
                 }
-            const uint64_t area = uint64_t(2 * rx + 1) * (2 * ry + 1);
+            const uint64_t area = uint64_t(2 * rx + 1) * uint64_t(2 * ry + 1);
             uint32_t out = 0;
             for (int c = 0; c < 4; ++c) out |= uint32_t(sum[c] / area) << (8 * c);
             dst.SetPixel(x, y, out);
@@ -119,17 +127,20 @@ void NaiveBoxPass(const TARGB8888& src, TARGB8888& dst, int rx, int ry) {
 
 TEST(ImageFilters, BlurIsTwoBoxPassesWithRepeatedEdges) {
     struct Case {
-        int w, h, a, b, rx, ry;  // the radii the blur must use
+        int w, h, a, b;
+        int64_t rx, ry;  // the radii the blur must use
     };
     const Case cases[] = {
-        {9, 7, 2, 0, 1, 1},    // a radius of 0 beside a positive one is 1: a 3 x 3 box
-        {9, 7, 8, 8, 4, 4},    {9, 7, 5, 9, 2, 4},   {1, 12, 6, 6, 3, 3},  // one column: the edges repeat
-        {12, 1, 4, 20, 2, 10},  // a box taller than the picture
-        {6, 5, -4, 4, 1, 2},    // a negative radius counts as 1
+        {9, 7, 2, 0, 1, 1},  // a radius of 0 beside a positive one is 1: a 3 x 3 box
+        {9, 7, 8, 8, 4, 4},     {9, 7, 5, 9, 2, 4}, {1, 12, 6, 6, 3, 3},  // one column: the edges repeat
+        {12, 1, 4, 20, 2, 10},                                            // a box taller than the picture
+        {6, 5, -4, 4, 1, 2},                                              // a negative radius counts as 1
         {3, 3, 40, 40, 20, 20},
+        // Sums beyond 32 bits: the 64-bit pass, radii limited to 2^22.
+        {4, 3, 20000, 2000, 10000, 1000}, {3, 2, 2147483647, 9, 1 << 22, 4},
     };
     for (const Case& c : cases) {
-        TARGB8888 img = Noise(c.w, c.h, static_cast<uint32_t>(c.w * 31 + c.a)), mid, want;
+        TARGB8888 img = Noise(c.w, c.h, static_cast<uint32_t>(c.w * 31) + static_cast<uint32_t>(c.a)), mid, want;
         mid.NewImage(c.w, c.h);
         want.NewImage(c.w, c.h);
         NaiveBoxPass(img, mid, c.rx, c.ry);
@@ -220,7 +231,12 @@ TEST(ImageFilters, ProportionalClipCutsBothRectangles) {
         {"wide source onto a narrow target", {0, 0, 3, 3, 0, 0, 100000, 3}, 100, 3, 3, 3, false, {}},
         {"coordinates at the 32-bit ends",
          {-2147483647, -2147483647, 2147483647, 2147483647, -2147483647, -2147483647, 2147483647, 2147483647},
-         8, 8, 8, 8, true, {0, 0, 8, 8, 0, 0, 8, 8}},
+         8,
+         8,
+         8,
+         8,
+         true,
+         {0, 0, 8, 8, 0, 0, 8, 8}},
     };
     for (const Case& c : cases) {
         zel::TScaleRects r = c.in;
@@ -269,7 +285,6 @@ TEST(ImageFilters, ReduceDrawOfLargeBlocksAveragesThem) {
     EXPECT_EQ(big.Pixel(3, 3), 0x01020304u);
 }
 
-
 // The vector tables against the scalar one: the box window with its
 // multiply-for-divide at the largest sums of the areas around its limit,
 // and whole blurs and zooms of odd-sized pictures.
@@ -294,14 +309,33 @@ TEST(ImageFilters, VectorKernelsGiveTheScalarBytes) {
             }
         }
     }
+    // The bilinear row over every horizontal and vertical weight: a step of
+    // 8 (1/128 of a pixel) moves tx by one each output pixel, and the last
+    // column repeats itself.
+    for (const zel::TPixelKernels* k : tables) {
+        std::vector<uint32_t> row0(300), row1(300);
+        for (auto& p : row0) p = static_cast<uint32_t>(rng());
+        for (auto& p : row1) p = static_cast<uint32_t>(rng());
+        row0[299] = 0xFFFFFFFFu, row1[298] = 0x00FF00FFu;
+        const int32_t n = 300 * 128;
+        std::vector<uint32_t> want(static_cast<size_t>(n)), got(static_cast<size_t>(n));
+        for (uint32_t ty = 0; ty < 128; ++ty) {
+            zel::ScalarKernels().bilinearRow(want.data(), row0.data(), row1.data(), n, 0, 8, 299, ty);
+            k->bilinearRow(got.data(), row0.data(), row1.data(), n, 0, 8, 299, ty);
+            ASSERT_EQ(got, want) << k->name << " ty " << ty;
+        }
+    }
     struct Run {
         int32_t w, h;
         void (*filter)(TARGB8888&);
     };
     const Run runs[] = {
-        {37, 11, [](TARGB8888& i) { i.Blur(9, 5); }},         {5, 3, [](TARGB8888& i) { i.Blur(2, 40); }},
-        {101, 7, [](TARGB8888& i) { i.Blur(64, 64); }},       {33, 21, [](TARGB8888& i) { i.Zoom(16, 10, 1.7f, 0.6f); }},
-        {19, 19, [](TARGB8888& i) { i.Zoom(3, 4, 0.3f, 2.5f); }}, {1, 9, [](TARGB8888& i) { i.Zoom(0, 4, 3.0f, 1.0f); }},
+        {37, 11, [](TARGB8888& i) { i.Blur(9, 5); }},
+        {5, 3, [](TARGB8888& i) { i.Blur(2, 40); }},
+        {101, 7, [](TARGB8888& i) { i.Blur(64, 64); }},
+        {33, 21, [](TARGB8888& i) { i.Zoom(16, 10, 1.7f, 0.6f); }},
+        {19, 19, [](TARGB8888& i) { i.Zoom(3, 4, 0.3f, 2.5f); }},
+        {1, 9, [](TARGB8888& i) { i.Zoom(0, 4, 3.0f, 1.0f); }},
     };
     const zel::TKernelLevel before = zel::ActiveKernelLevel();
     for (const Run& r : runs) {

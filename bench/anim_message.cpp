@@ -71,7 +71,8 @@ void BM_DrawTextBaseline(benchmark::State& state) {
     for (const auto& s : lines) w.fonts.DrawText(img, 0, 0, s, kCell, kCell, 0xFFFFFFFF, 0, false);
     for (auto _ : state)
         for (int l = 0; l < kLines; ++l)
-            benchmark::DoNotOptimize(w.fonts.DrawText(img, 0, l * kCell, lines[size_t(l)], kCell, kCell, 0xFFFFFFFF, 0, false));
+            benchmark::DoNotOptimize(
+                w.fonts.DrawText(img, 0, l * kCell, lines[size_t(l)], kCell, kCell, 0xFFFFFFFF, 0, false));
 }
 
 void BM_InstantPage(benchmark::State& state) {

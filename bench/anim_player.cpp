@@ -12,12 +12,12 @@
 #include <memory>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "anim/AnimationBmpLib.h"
 #include "anim/AnimationBmpWriter.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/ImageFiles.h"
-#include "BenchRatio.h"
 
 using namespace zel;
 

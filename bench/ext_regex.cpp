@@ -35,19 +35,15 @@ struct Rule {
 
 // Without k: raw bytes.
 const Rule kRules[] = {
-    {1, "/^\\\\(if|elif)\\b/", "^\\\\(if|elif)\\b", 0, false},
-    {2, "s/%(\\w+)%/\\\\str $1/g", "%(\\w+)%", 0, true},
-    {2, "s/[ \\t]+\\r\\n/\\r\\n/", "[ \\t]+\\r\\n", 0, false},
-    {3, "/;/", ";", 0, true},
+    {1, "/^\\\\(if|elif)\\b/", "^\\\\(if|elif)\\b", 0, false}, {2, "s/%(\\w+)%/\\\\str $1/g", "%(\\w+)%", 0, true},
+    {2, "s/[ \\t]+\\r\\n/\\r\\n/", "[ \\t]+\\r\\n", 0, false}, {3, "/;/", ";", 0, true},
     {4, "s/hero/Alice/gi", "hero", PCRE2_CASELESS, true},
 };
 
 // With k: Shift-JIS characters (the raw baseline still runs on raw bytes).
 const Rule kSjisRules[] = {
-    {1, "/^\\\\(if|elif)\\b/k", "^\\\\(if|elif)\\b", 0, false},
-    {2, "s/%(\\w+)%/\\\\str $1/gk", "%(\\w+)%", 0, true},
-    {2, "s/[ \\t]+\\r\\n/\\r\\n/k", "[ \\t]+\\r\\n", 0, false},
-    {3, "/\x81\x41/k", "\x81\x41", 0, true},  // 、
+    {1, "/^\\\\(if|elif)\\b/k", "^\\\\(if|elif)\\b", 0, false}, {2, "s/%(\\w+)%/\\\\str $1/gk", "%(\\w+)%", 0, true},
+    {2, "s/[ \\t]+\\r\\n/\\r\\n/k", "[ \\t]+\\r\\n", 0, false}, {3, "/\x81\x41/k", "\x81\x41", 0, true},  // 、
     {4, "s/hero/Alice/gik", "hero", PCRE2_CASELESS, true},
 };
 
@@ -55,7 +51,8 @@ const Rule kSjisRules[] = {
 std::vector<std::string> MakeLines() {
     const char* shapes[] = {
         "\\if %score%>=10;\\go *good;\\else;\\go *bad\r\n",
-        "\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x41hero\x81\x42\x95\x5C\x82\xC9\x8F\x6F\x82\xE6\x82\xA4\x81\x76\r\n",
+        "\x81\x75\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\x81\x41hero\x81\x42\x95\x5C\x82\xC9\x8F\x6F\x82\xE6\x82\xA4"
+        "\x81\x76\r\n",
         "\\scp img1;\\show 0,0,%x%,%y%   \r\n",
         "\x8D\xA1\x93\xFA\x82\xCD\x81\x41\x82\xA2\x82\xA2\x93\x56\x8B\x43\x82\xBE\x82\xC8\x81\x41Hero\x81\x42\r\n",
         "\\var int,a,b,c;\\cal a=1;\\cal b=2;\\cal c=a+b\r\n",
@@ -184,8 +181,9 @@ public:
                 int pieces = 1;
                 for (;;) {
                     if (rr.split && pieces >= 32) break;
-                    const int rc = jitMatch_ ? pcre2_jit_match(rr.code, subject, line.size(), start, options, rr.md, mctx_)
-                                             : pcre2_match(rr.code, subject, line.size(), start, options, rr.md, mctx_);
+                    const int rc = jitMatch_
+                                       ? pcre2_jit_match(rr.code, subject, line.size(), start, options, rr.md, mctx_)
+                                       : pcre2_match(rr.code, subject, line.size(), start, options, rr.md, mctx_);
                     if (rc < 0 || !rr.global) break;
                     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(rr.md);
                     benchmark::DoNotOptimize(ov[0]);

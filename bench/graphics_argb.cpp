@@ -30,9 +30,9 @@
 #define ZEL_HAVE_PIXMAN 1
 #endif
 
+#include "BenchRatio.h"
 #include "graphics/ARGB8888Kernels.h"
 #include "graphics/ARGB8888Lib.h"
-#include "BenchRatio.h"
 
 using namespace zel;
 
@@ -239,8 +239,9 @@ int main(int argc, char** argv) {
     auto get = [&](const std::string& n) { return t.count(n) ? t[n] : 0.0; };
     const double hot = get("memcpy"), cold = get("memcpy_cold");
     if (hot <= 0) return 0;
-    std::printf("\nRatios, 1280x720, this run (time / memcpy of one frame, from main memory for the _cold runs;\n"
-                "time / pixman OVER of the same picture)\n");
+    std::printf(
+        "\nRatios, 1280x720, this run (time / memcpy of one frame, from main memory for the _cold runs;\n"
+        "time / pixman OVER of the same picture)\n");
     std::printf("%-34s %10s %10s %10s\n", "operation", "us", "x memcpy", "x pixman");
     for (const auto& [name, time] : t) {
         const double base = (name.find("_cold") != std::string::npos && cold > 0) ? cold : hot;

@@ -23,10 +23,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "graphics/ARGB8888CellDrawLib.h"
 #include "graphics/Compositor.h"
 #include "platform/Devices.h"
-#include "BenchRatio.h"
 
 using namespace zel;
 
@@ -96,8 +96,8 @@ struct TScene {
     void Submit(TARGB8888CellDraw& d) const {
         for (size_t i = 0; i < pictures.size(); ++i) {
             const TARGB8888& p = pictures[i];
-            d.AddImageCell(places[i].first, places[i].second, 0, 0, p.Width(), p.Height(), int32_t(10 + i), 0, &p,
-                           0, 255, 0, 0xFFFFFF, 2);
+            d.AddImageCell(places[i].first, places[i].second, 0, 0, p.Width(), p.Height(), int32_t(10 + i), 0, &p, 0,
+                           255, 0, 0xFFFFFF, 2);
         }
     }
 };

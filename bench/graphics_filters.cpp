@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "graphics/ARGB8888Lib.h"
 #include "BenchRatio.h"
+#include "graphics/ARGB8888Lib.h"
 
 using namespace zel;
 
@@ -70,14 +70,30 @@ void Filter(benchmark::State& state, F&& f) {
     }
 }
 
-void BM_Blur8(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Blur(8, 8); }); }
-void BM_Blur32(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Blur(32, 32); }); }
-void BM_Zoom(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Zoom(kW / 2, kH / 2, 1.25f, 1.25f); }); }
-void BM_ZoomOut(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Zoom(kW / 2, kH / 2, 0.75f, 0.75f); }); }
-void BM_Gamma(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Gamma(1.5f); }); }
-void BM_Saturation(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Saturation(-0.5f); }); }
-void BM_ColourFilter(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.ColourFilter(0x80FF8000u, 3); }); }
-void BM_Flip(benchmark::State& s) { Filter(s, [](TARGB8888& i) { i.Flip(true, true); }); }
+void BM_Blur8(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Blur(8, 8); });
+}
+void BM_Blur32(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Blur(32, 32); });
+}
+void BM_Zoom(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Zoom(kW / 2, kH / 2, 1.25f, 1.25f); });
+}
+void BM_ZoomOut(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Zoom(kW / 2, kH / 2, 0.75f, 0.75f); });
+}
+void BM_Gamma(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Gamma(1.5f); });
+}
+void BM_Saturation(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Saturation(-0.5f); });
+}
+void BM_ColourFilter(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.ColourFilter(0x80FF8000u, 3); });
+}
+void BM_Flip(benchmark::State& s) {
+    Filter(s, [](TARGB8888& i) { i.Flip(true, true); });
+}
 
 // The save thumbnail: the frame onto 128 x 96.
 void BM_ReduceThumbnail(benchmark::State& state) {
@@ -95,10 +111,17 @@ int main(int argc, char** argv) {
     const struct {
         const char* name;
         void (*fn)(benchmark::State&);
-    } runs[] = {{"memcpy", BM_Memcpy},       {"plain_loop", BM_PlainLoop},     {"Blur_8_8", BM_Blur8},
-                {"Blur_32_32", BM_Blur32},   {"Zoom_125", BM_Zoom},            {"Zoom_75", BM_ZoomOut},
-                {"Gamma", BM_Gamma},         {"Saturation", BM_Saturation},    {"ColourFilter", BM_ColourFilter},
-                {"Flip", BM_Flip},           {"ReduceDraw_thumbnail", BM_ReduceThumbnail}};
+    } runs[] = {{"memcpy", BM_Memcpy},
+                {"plain_loop", BM_PlainLoop},
+                {"Blur_8_8", BM_Blur8},
+                {"Blur_32_32", BM_Blur32},
+                {"Zoom_125", BM_Zoom},
+                {"Zoom_75", BM_ZoomOut},
+                {"Gamma", BM_Gamma},
+                {"Saturation", BM_Saturation},
+                {"ColourFilter", BM_ColourFilter},
+                {"Flip", BM_Flip},
+                {"ReduceDraw_thumbnail", BM_ReduceThumbnail}};
     for (const auto& r : runs) benchmark::RegisterBenchmark(r.name, r.fn)->Unit(benchmark::kMicrosecond);
     benchmark::Initialize(&argc, argv);
     zel::bench::RatioReporter reporter;

@@ -58,7 +58,8 @@ void BM_Warm(benchmark::State& state, int layers) {
     img.NewImage(kCell * kPerLine, kCell * kLines, 0);
     TFontTable fonts(Raster());
     TFontDecoration d;
-    for (int i = 0; i < layers; ++i) d.layers[size_t(i)] = {i == layers - 1 ? 0xFFFFFFFFu : 0xFF203040u, i % 3 - 1, i / 3 % 3 - 1, 0, 0};
+    for (int i = 0; i < layers; ++i)
+        d.layers[size_t(i)] = {i == layers - 1 ? 0xFFFFFFFFu : 0xFF203040u, i % 3 - 1, i / 3 % 3 - 1, 0, 0};
     fonts.SetSystemFont(0, "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e", 0, false, 2, d);
     DrawPage(fonts, img);
     for (auto _ : state) DrawPage(fonts, img);

@@ -9,6 +9,7 @@
 // of ratios from this run. Run with --benchmark_repetitions=N: the fastest
 // repetition of each counts.
 #include <benchmark/benchmark.h>
+
 #include <jpeglib.h>
 #include <png.h>
 
@@ -18,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ImageFiles.h"
-#include "BenchRatio.h"
 
 using namespace zel;
 

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/HeadlessDisplay.h"
 #include "BenchRatio.h"
+#include "platform/HeadlessDisplay.h"
 
 using namespace zel;
 
@@ -56,10 +56,8 @@ void BM_Present(benchmark::State& state, bool interlaced) {
         const int step = interlaced ? 2 : 1;
         for (int y = interlaced ? parity : 0; y < kH; y += step)
             std::memcpy(reinterpret_cast<uint8_t*>(p) + ptrdiff_t(pitch) * y, src.data() + size_t(y) * kW, kW * 4);
-        if (interlaced)
-            d.MarkRowsOfParity(0, kH, parity);
-        else
-            d.MarkRows(0, kH);
+        if (interlaced) d.MarkRowsOfParity(0, kH, parity);
+        else d.MarkRows(0, kH);
         d.Unlock();
         d.Present(false);
         parity ^= 1;

@@ -57,7 +57,8 @@ struct Game {
         const std::string text(250, 'x');
         for (int i = 0; i < 4096; ++i)
             script->ExecuteLine("\\cal,text[" + std::to_string(i) + "]=\"" + text + std::to_string(i) + "\"");
-        for (int i = 0; i < 5000; i += 7) script->ExecuteLine("\\cal,v" + std::to_string(i) + "=" + std::to_string(i * 31));
+        for (int i = 0; i < 5000; i += 7)
+            script->ExecuteLine("\\cal,v" + std::to_string(i) + "=" + std::to_string(i * 31));
     }
     ~Game() {
         records.reset();

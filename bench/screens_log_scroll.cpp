@@ -164,8 +164,8 @@ void BM_DrawTextBaseline(benchmark::State& state) {
         for (size_t i = 0; i < texts.size(); ++i)
             for (size_t line = 0; line * 60 < texts[i].size(); ++line)
                 benchmark::DoNotOptimize(s.fonts.DrawText(img, 0, static_cast<int32_t>(i * 80 + line * 24),
-                                                          std::string_view(texts[i]).substr(line * 60, 60), 24,
-                                                          24, 0xFFFFFFFFu, 0, false));
+                                                          std::string_view(texts[i]).substr(line * 60, 60), 24, 24,
+                                                          0xFFFFFFFFu, 0, false));
 }
 
 }  // namespace

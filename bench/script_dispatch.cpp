@@ -80,8 +80,8 @@ void RunFrames(benchmark::State& state, TRun& run) {
     }
     const auto t1 = std::chrono::steady_clock::now();
     if (ErrorFlag()) state.SkipWithError("the script reported an error");
-    const double frameNs =
-        std::chrono::duration<double, std::nano>(t1 - t0).count() / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
+    const double frameNs = std::chrono::duration<double, std::nano>(t1 - t0).count() /
+                           static_cast<double>(std::max<int64_t>(state.iterations(), 1));
     state.counters["segments_per_s"] = benchmark::Counter(static_cast<double>(segments), benchmark::Counter::kIsRate);
     state.counters["x_baseline"] = frameNs / BaselineFrameNs();
 }

@@ -136,9 +136,8 @@ void BM_Find(benchmark::State& state) {
         benchmark::DoNotOptimize(world.mgr.Find(asked[at]));
         at = at + 1 == asked.size() ? 0 : at + 1;
     }
-    state.counters["allocs_per_find"] =
-        static_cast<double>(g_allocations.load(std::memory_order_relaxed) - before) /
-        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["allocs_per_find"] = static_cast<double>(g_allocations.load(std::memory_order_relaxed) - before) /
+                                        static_cast<double>(std::max<benchmark::IterationCount>(1, state.iterations()));
     state.SetLabel(mode == 0 ? "cache hits" : mode == 1 ? "cache misses (list scan)" : "absent names");
 }
 BENCHMARK(BM_Find)->DenseRange(0, 2);

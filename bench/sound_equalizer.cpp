@@ -96,8 +96,9 @@ int main(int argc, char** argv) {
     const double eq = rep.Time("BM_EqualizeHalf"), agc = rep.Time("BM_AgcHalf"), copy = rep.Time("BM_CopyHalf");
     if (eq > 0 && agc > 0 && copy > 0) {
         const double blocks = double((zel::kHalf + 127) / 128);
-        std::printf("\nequalizer: %.2f us a 192-frame block; equalizer + gain control: %.3f %% of one core per stream\n",
-                    (eq - copy) / blocks, 100.0 * (eq + agc - 2 * copy) / halfUs);
+        std::printf(
+            "\nequalizer: %.2f us a 192-frame block; equalizer + gain control: %.3f %% of one core per stream\n",
+            (eq - copy) / blocks, 100.0 * (eq + agc - 2 * copy) / halfUs);
     }
     zel::bench::RatioReporter::PrintHeading("sound shaping of one half (16384 frames)");
     rep.PrintRatio("equalizer / copy of the samples", "BM_EqualizeHalf", "BM_CopyHalf");

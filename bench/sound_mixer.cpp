@@ -81,8 +81,7 @@ public:
     }
     void Close() override { inner_->Close(); }
     static int64_t Now() {
-        return std::chrono::duration_cast<std::chrono::nanoseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count();
     }
 
@@ -118,9 +117,10 @@ void EffectLatency() {
         sum += ms;
         std::this_thread::sleep_for(std::chrono::milliseconds(250));  // let it end
     }
-    std::printf("effect start latency (play call to first sample in a device period, SDL driver %s): "
-                "mean %.1f ms, worst %.1f ms over %d starts\n",
-                SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", sum / runs, worst, runs);
+    std::printf(
+        "effect start latency (play call to first sample in a device period, SDL driver %s): "
+        "mean %.1f ms, worst %.1f ms over %d starts\n",
+        SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?", sum / runs, worst, runs);
 }
 
 }  // namespace

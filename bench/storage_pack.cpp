@@ -5,9 +5,9 @@
 //    JPEG bytes of a thumbnail) with PackStream, against zlib compress2 at
 //    level 1 on the same body. A save must pack in well under 100 ms.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cstdio>
 #include <cstring>
@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "BenchRatio.h"
 #include "storage/PackLib.h"
 #include "storage/uFilePack.h"
 #include "storage/uFilePackWriter.h"
-#include "BenchRatio.h"
 
 namespace {
 
@@ -49,7 +49,8 @@ std::vector<uint8_t> JpegBytes(size_t n) {
         if (out.size() >= n) break;
     }
     if (out.empty()) out = Noise(77, n);
-    while (out.size() < n) out.insert(out.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(std::min(out.size(), n - out.size())));
+    while (out.size() < n)
+        out.insert(out.end(), out.begin(), out.begin() + static_cast<ptrdiff_t>(std::min(out.size(), n - out.size())));
     out.resize(n);
     return out;
 }
@@ -57,8 +58,14 @@ std::vector<uint8_t> JpegBytes(size_t n) {
 // What a save body holds besides its thumbnail: variable records (names,
 // type words, little-endian integers) and message text in Shift-JIS.
 std::vector<uint8_t> StateBytes(uint32_t seed, size_t n) {
-    static const char* const kText[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd", "\x81\x41", "\x81\x42\r\n",
-                                        "\\wait ", "@@scene", "\x83\x65\x83\x58\x83\x67", "msg", "btn"};
+    static const char* const kText[] = {"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd",
+                                        "\x81\x41",
+                                        "\x81\x42\r\n",
+                                        "\\wait ",
+                                        "@@scene",
+                                        "\x83\x65\x83\x58\x83\x67",
+                                        "msg",
+                                        "btn"};
     std::vector<uint8_t> out;
     uint32_t x = seed;
     while (out.size() < n) {

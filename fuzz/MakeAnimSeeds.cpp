@@ -105,7 +105,8 @@ int main(int argc, char** argv) {
     for (int version : {11, 10}) {
         std::vector<uint8_t> out;
         WriteABMP(Model(), version, out);
-        Put("anim_reader", "v" + std::to_string(version) + ".b", std::string(1, '\0') + std::string(out.begin(), out.end()));
+        Put("anim_reader", "v" + std::to_string(version) + ".b",
+            std::string(1, '\0') + std::string(out.begin(), out.end()));
     }
     Put("anim_reader", "v7.b", std::string(1, '\0') + V7());
     Put("anim_reader", "stereo44.wav", "\1" + Wav(2, 44100));

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "CompositorScene.h"
+#include "SeedFiles.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ImageFiles.h"
-#include "CompositorScene.h"
-#include "SeedFiles.h"
 
 namespace fs = std::filesystem;
 using namespace zel;
@@ -35,8 +35,8 @@ void Images(const fs::path& testdata) {
         copy("image_bmp", testdata / "bmpsuite" / f);
     // Only its header matters: it declares enormous dimensions.
     Put("image_bmp", "reallybig_head.bmp", ReadAll(testdata / "bmpsuite" / "b" / "reallybig.bmp").substr(0, 512));
-    for (const char* f : {"basn0g01.png", "basn2c16.png", "basn3p02.png", "basn4a08.png", "basn6a16.png",
-                          "ftbbn0g04.png"})
+    for (const char* f :
+         {"basn0g01.png", "basn2c16.png", "basn3p02.png", "basn4a08.png", "basn6a16.png", "ftbbn0g04.png"})
         copy("image_png", testdata / "pngsuite" / f);
     for (const char* f : {"badadler.png", "huge_IDAT.png", "huge_iCCP_chunk.png"})
         copy("image_png", testdata / "png-crashers" / f);
@@ -45,7 +45,8 @@ void Images(const fs::path& testdata) {
     TARGB8888 img;
     img.NewImage(19, 11);
     for (int y = 0; y < 11; ++y)
-        for (int x = 0; x < 19; ++x) img.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 13 << 16 | y * 23 << 8 | (x ^ y));
+        for (int x = 0; x < 19; ++x)
+            img.Row(y)[x] = 0xFF000000u | static_cast<uint32_t>(x * 13 << 16 | y * 23 << 8 | (x ^ y));
     TMemoryStream jpeg, jpegLow, bmp;
     SaveJpeg(img, jpeg, 90);
     SaveJpeg(img, jpegLow, 5);

@@ -16,6 +16,7 @@
 
 #include "NameObjects.h"
 #include "ReaderStateGame.h"
+#include "SeedFiles.h"
 #include "base/MemStream.h"
 #include "script/ZelReaderLib.h"
 #include "script/ZelScriptModel.h"
@@ -24,7 +25,6 @@
 #include "storage/PackLib.h"
 #include "storage/uFilePackWriter.h"
 #include "storage/uHashTable.h"
-#include "SeedFiles.h"
 
 namespace fs = std::filesystem;
 using namespace zel;
@@ -183,7 +183,7 @@ void Script() {
         int column;
     };
     const Where where[] = {
-        {"main.s", "@@main", 1, 3}, {"main.s", "@@tail", 0, 0}, {"main.s", "@@sub", 1, 0},
+        {"main.s", "@@main", 1, 3},    {"main.s", "@@tail", 0, 0},   {"main.s", "@@sub", 1, 0},
         {"other.s", "@@other2", 1, 2}, {"other.s", "@@other", 0, 0},
     };
     n = 0;
@@ -266,20 +266,33 @@ void Values() {
 }
 
 void Texts() {
-    Put("settings", "game", std::string("GameTitle=seed game\r\nScreenWidth=1024\r\nScreenHeight=$300\r\n"
-                                        "CodeKey=12345\r\nThumWidth=128\r\nDLLObject[0]=DLL\\obj.so,obj\r\n"
-                                        "ConfigStartupSkip=TRUE\r\nMulSEVolume=200\r\n"));
-    Put("settings", "config", std::string("FullScreen=1\r\nFPSLimit=60\r\nFont[0].Name=IPAGothic\r\nFont[0].AA=2\r\n"
-                                          "ActorVolume[3]=100\r\nActorMute[31]=1\r\nMessageAlpha=$FF\r\n"
-                                          "BGMVolume=-1\r\n; comment\r\nnot an entry\r\n"));
-    Put("settings", "tables", std::string("act[0]=voice_a,voice_b // note\r\nact[31]=x\r\n"
-                                          "font[0].list[0]=system\r\nfont[0].list[1]=fonts\\IPAMincho\r\n"
-                                          "font[7].list[31]=system_fix\r\nDLLObject[0]=DLL\\obj.so,obj\r\n"));
-    Put("message_table", "messages", std::string("EXIT_Text=ゲームを終了しますか？\r\nDirectDrawERROR=描画に失敗\r\n"
-                                                 "=no key\r\nEMPTY=\r\nno equals sign\r\n"));
-    Put("split_fields", "commas", std::string("\x00\x03" ",a,b,,\"c,d\",(e,f)", 18));
-    Put("split_fields", "blanks", std::string("\x07\x00" ", a , b // comment, c", 22));
-    Put("split_fields", "two_byte_sep", std::string("\x08\x00" "::x::y::", 10));
+    Put("settings", "game",
+        std::string("GameTitle=seed game\r\nScreenWidth=1024\r\nScreenHeight=$300\r\n"
+                    "CodeKey=12345\r\nThumWidth=128\r\nDLLObject[0]=DLL\\obj.so,obj\r\n"
+                    "ConfigStartupSkip=TRUE\r\nMulSEVolume=200\r\n"));
+    Put("settings", "config",
+        std::string("FullScreen=1\r\nFPSLimit=60\r\nFont[0].Name=IPAGothic\r\nFont[0].AA=2\r\n"
+                    "ActorVolume[3]=100\r\nActorMute[31]=1\r\nMessageAlpha=$FF\r\n"
+                    "BGMVolume=-1\r\n; comment\r\nnot an entry\r\n"));
+    Put("settings", "tables",
+        std::string("act[0]=voice_a,voice_b // note\r\nact[31]=x\r\n"
+                    "font[0].list[0]=system\r\nfont[0].list[1]=fonts\\IPAMincho\r\n"
+                    "font[7].list[31]=system_fix\r\nDLLObject[0]=DLL\\obj.so,obj\r\n"));
+    Put("message_table", "messages",
+        std::string("EXIT_Text=ゲームを終了しますか？\r\nDirectDrawERROR=描画に失敗\r\n"
+                    "=no key\r\nEMPTY=\r\nno equals sign\r\n"));
+    Put("split_fields", "commas",
+        std::string("\x00\x03"
+                    ",a,b,,\"c,d\",(e,f)",
+                    18));
+    Put("split_fields", "blanks",
+        std::string("\x07\x00"
+                    ", a , b // comment, c",
+                    22));
+    Put("split_fields", "two_byte_sep",
+        std::string("\x08\x00"
+                    "::x::y::",
+                    10));
 
     const std::pair<const char*, const char*> regexps[] = {
         {"m/a(b+)c/i", "xABBBCx abc"},

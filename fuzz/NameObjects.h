@@ -20,12 +20,10 @@ public:
     bool OnFreeObject(const std::string&, const std::string&, const std::string& name) override {
         return live.erase(name) == 1;
     }
-    void OnSaveObject(zel::TMemoryStream& s, const std::string&, const std::string& name,
-                      const std::string&) override {
+    void OnSaveObject(zel::TMemoryStream& s, const std::string&, const std::string& name, const std::string&) override {
         zel::WriteLenString(s, name);
     }
-    bool OnLoadObject(zel::TMemoryStream& s, const std::string&, const std::string& name,
-                      const std::string&) override {
+    bool OnLoadObject(zel::TMemoryStream& s, const std::string&, const std::string& name, const std::string&) override {
         const std::string stored = zel::ReadLenString(s);
         if (stored.empty()) return false;
         return live.insert(name).second;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "base/MemStream.h"
-#include "ext/uBregExpLib.h"
 #include "FuzzSupport.h"
 #include "ReaderStateGame.h"
+#include "base/MemStream.h"
+#include "ext/uBregExpLib.h"
 #include "script/ZelReaderLib.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "ext/uBregExpLib.h"
 #include "FuzzSupport.h"
+#include "ext/uBregExpLib.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/MemStream.h"
 #include "FuzzSupport.h"
+#include "base/MemStream.h"
 #include "script/ZelReaderLib.h"
 
 namespace {

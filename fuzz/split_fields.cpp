@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "base/SjisText.h"
 #include "FuzzSupport.h"
+#include "base/SjisText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zel;

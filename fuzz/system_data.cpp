@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "base/MemStream.h"
 #include "FuzzSupport.h"
+#include "base/MemStream.h"
 #include "records/ZelRecords.h"
 #include "script/ZelScriptLib.h"
 #include "script/ZelVariableDump.h"

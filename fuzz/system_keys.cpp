@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (again.Bindings().size() != keys.Bindings().size() || again.Disabled() != keys.Disabled()) __builtin_trap();
     for (size_t i = 0; i < keys.Bindings().size(); ++i) {
         const TSystemKeyData &a = keys.Bindings()[i], &b = again.Bindings()[i];
-        if (a.code != b.code || a.action != b.action || a.label != b.label || a.number != b.number || a.extra != b.extra)
+        if (a.code != b.code || a.action != b.action || a.label != b.label || a.number != b.number ||
+            a.extra != b.extra)
             __builtin_trap();
         SystemKeyActionCode(a.action);
     }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/MemStream.h"
 #include "FuzzSupport.h"
+#include "base/MemStream.h"
 #include "script/ZelScriptModel.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "base/MemStream.h"
 #include "FuzzSupport.h"
 #include "NameObjects.h"
+#include "base/MemStream.h"
 #include "scriptdata/ZelValueStore.h"
 
 namespace {

@@ -16,8 +16,7 @@ int32_t Round(double v) { return RoundHalfEven(v); }
 
 uint32_t MulColours(uint32_t a, uint32_t b) {
     uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255) << shift;
+    for (int shift = 0; shift < 32; shift += 8) out |= (((a >> shift) & 0xFF) * ((b >> shift) & 0xFF) / 255) << shift;
     return out;
 }
 
@@ -183,8 +182,7 @@ int TAnimationBmp::CellState(int index, TABMPCellState& c) {
     return k;
 }
 
-void TAnimationBmp::CellPass(TARGB8888CellDraw* drawer, int32_t x, int32_t y, int32_t opacity,
-                             int32_t layerOffset) {
+void TAnimationBmp::CellPass(TARGB8888CellDraw* drawer, int32_t x, int32_t y, int32_t opacity, int32_t layerOffset) {
     stackSize_ = 0;
     stackOverflow_ = 0;
     if (motion_ < 0 || motion_ >= MotionCount()) return;
@@ -250,8 +248,8 @@ void TAnimationBmp::Emit(TARGB8888CellDraw* drawer, const TABMPLayer& layer, TAB
             break;
         case akImage:
             if (pic)
-                drawer->AddImageCell(c.x, c.y, c.srcLeft, c.srcTop, c.srcRight, c.srcBottom, c.layer, 0, pic,
-                                     c.frame, c.opacity, c.addColour, c.baseColour, c.blend);
+                drawer->AddImageCell(c.x, c.y, c.srcLeft, c.srcTop, c.srcRight, c.srcBottom, c.layer, 0, pic, c.frame,
+                                     c.opacity, c.addColour, c.baseColour, c.blend);
             break;
         case akStretch:
             if (pic)
@@ -261,8 +259,7 @@ void TAnimationBmp::Emit(TARGB8888CellDraw* drawer, const TABMPLayer& layer, TAB
         case akRotate:
             if (pic)
                 drawer->AddRotateCell(c.x, c.y, c.right, c.bottom, c.srcLeft, c.srcTop, c.srcRight, c.srcBottom,
-                                      c.layer, c.angle, pic, c.frame, c.opacity, c.addColour, c.baseColour,
-                                      c.blend);
+                                      c.layer, c.angle, pic, c.frame, c.opacity, c.addColour, c.baseColour, c.blend);
             break;
         case akRedrawMarker: drawer->AddRedrawMarker(); break;
         default: break;

@@ -51,8 +51,7 @@ bool TAnimationBmp::LoadFromStream(TMemoryStream& stream, const std::string& nam
         Adopt(std::move(f), base);
         return true;
     }
-    if (ext == ".bmp" || ext == ".jpg" || ext == ".png" || ext == ".argb")
-        return LoadSinglePicture(stream, base, ext);
+    if (ext == ".bmp" || ext == ".jpg" || ext == ".png" || ext == ".argb") return LoadSinglePicture(stream, base, ext);
     if (ext == ".m") {
         lastError_ = name + ": motion movies cannot be played yet";
         return false;
@@ -221,11 +220,8 @@ void TAnimationBmp::RunActions() {
             case 4:
                 if (a1 < TABMPLayer::kKeys && VoiceLevel() > (a2 ? a2 : 32)) c.time = layer.keys[a1].time + into;
                 break;
-            case 7:
-                everyLayer([&](size_t j) { clocks_[j].time = layers[j].keys[TABMPLayer::kKeys - 1].time; });
-                break;
-            default:
-                break;
+            case 7: everyLayer([&](size_t j) { clocks_[j].time = layers[j].keys[TABMPLayer::kKeys - 1].time; }); break;
+            default: break;
         }
         if (previousMotion_ == motion_ && c.key == k) continue;
         switch (key.action) {
@@ -243,9 +239,7 @@ void TAnimationBmp::RunActions() {
             case 11:
                 if (sound_) sound_->StopEffect(effectChannel_);
                 break;
-            case 12:
-                everyLayer([&](size_t j) { clocks_[j].time = a1 * 1000.0 + into, clocks_[j].wait = 0; });
-                break;
+            case 12: everyLayer([&](size_t j) { clocks_[j].time = a1 * 1000.0 + into, clocks_[j].wait = 0; }); break;
             case 13: {
                 const double t = c.time;
                 everyLayer([&](size_t j) { clocks_[j].time = t, clocks_[j].wait = 0; });

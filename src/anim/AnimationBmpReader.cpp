@@ -237,15 +237,18 @@ const char* SoundFormatExtension(uint8_t format) { return format == 0 ? ".wav" :
 
 TABMP7KindBlend ABMP7KindBlend(uint8_t type) {
     switch (type) {
-        case 0: case 20: return {0, 0};
+        case 0:
+        case 20: return {0, 0};
         case 2: return {2, 1};
         case 3: return {2, 2};
         case 4: return {2, 3};
-        case 8: case 14: return {1, 0};
+        case 8:
+        case 14: return {1, 0};
         case 15: return {1, 1};
         case 16: return {1, 2};
         case 17: return {1, 3};
-        case 9: case 13: return {3, 0};
+        case 9:
+        case 13: return {3, 0};
         case 10: return {3, 1};
         case 11: return {3, 2};
         case 12: return {3, 3};

@@ -61,7 +61,8 @@ void Ints(const std::string& t, std::array<T, N>& out, int64_t lo, int64_t hi) {
     size_t start = 0;
     for (size_t i = 0; i < N; ++i) {
         const size_t comma = t.find(',', start);
-        if ((comma == std::string::npos) != (i == N - 1)) throw EDescription("\"" + t + "\" needs " + std::to_string(N) + " numbers");
+        if ((comma == std::string::npos) != (i == N - 1))
+            throw EDescription("\"" + t + "\" needs " + std::to_string(N) + " numbers");
         out[i] = static_cast<T>(Int(std::string_view(t).substr(start, comma - start), lo, hi));
         start = comma + 1;
     }
@@ -138,9 +139,15 @@ void ParseLine(const std::vector<std::string>& w, const TDescriptionFileReader& 
         TABMPResource r;
         r.name = Sjis(w[1]);
         const std::string ext = Ext(w[2]);
-        int format = sound ? (ext == ".wav" ? 0 : ext == ".ogg" ? 1 : -1)
-                           : (ext == ".bmp" ? 0 : ext == ".jpg" || ext == ".jpeg" ? 1 : ext == ".png" ? 2
-                              : ext == ".m" ? 4 : ext == ".argb" ? 5 : -1);
+        int format = sound ? (ext == ".wav"   ? 0
+                              : ext == ".ogg" ? 1
+                                              : -1)
+                           : (ext == ".bmp"                     ? 0
+                              : ext == ".jpg" || ext == ".jpeg" ? 1
+                              : ext == ".png"                   ? 2
+                              : ext == ".m"                     ? 4
+                              : ext == ".argb"                  ? 5
+                                                                : -1);
         for (size_t i = 3; i < w.size(); ++i) {
             if (w[i].rfind("format=", 0) != 0) throw EDescription("unknown option \"" + w[i] + "\"");
             format = static_cast<int>(Int(std::string_view(w[i]).substr(7), 0, 255));
@@ -291,7 +298,8 @@ std::string PrintAnimationText(const TABMPFile& f) {
                     if (differs) line += " " + text;
                 };
                 field(k.time != r.time, "time=" + std::to_string(k.time));
-                field(k.kind != r.kind, "kind=" + (k.kind < 7 ? std::string(kKindNames[k.kind]) : std::to_string(k.kind)));
+                field(k.kind != r.kind,
+                      "kind=" + (k.kind < 7 ? std::string(kKindNames[k.kind]) : std::to_string(k.kind)));
                 field(k.blend != r.blend, "blend=" + std::to_string(k.blend));
                 field(k.image != r.image, "image=" + std::to_string(k.image));
                 field(k.image2 != r.image2, "image2=" + std::to_string(k.image2));

@@ -13,8 +13,8 @@ namespace zel {
 
 // Reads a file named in the description (relative to it); false with a
 // reason when it cannot.
-using TDescriptionFileReader = std::function<bool(const std::string& path, std::vector<uint8_t>& bytes,
-                                                  std::string& err)>;
+using TDescriptionFileReader =
+    std::function<bool(const std::string& path, std::vector<uint8_t>& bytes, std::string& err)>;
 
 // False with "line N: ..." in err for a description that does not parse, a
 // file that cannot be read or a picture that does not load.

@@ -1,16 +1,15 @@
 #include "anim/ButtonLib.h"
 
-#include "anim/AnimationBmpLib.h"
-
 #include <algorithm>
 #include <array>
 
+#include "anim/AnimationBmpLib.h"
 #include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
 #include "base/MemStream.h"
-#include "graphics/ARGB8888CellDrawLib.h"
 #include "base/Sjis.h"
+#include "graphics/ARGB8888CellDrawLib.h"
 
 namespace zel {
 
@@ -217,8 +216,8 @@ void TMessageSelect::Draw(TARGB8888CellDraw& cells, uint32_t mask, int32_t dx, i
     auto band = [&](int32_t i, int32_t layerAbove, uint32_t colour) {
         const auto k = static_cast<size_t>(i);
         cells.AddColourCellARGB(SatInt32(left), SatInt32(top + startY_[k]), SatInt32(right),
-                                SatInt32(top + startY_[k + 1] - 1), SatInt32(int64_t{Layer()} + layerAbove), 0,
-                                colour, 2);
+                                SatInt32(top + startY_[k + 1] - 1), SatInt32(int64_t{Layer()} + layerAbove), 0, colour,
+                                2);
     };
     for (int32_t i = 0; i < count_; ++i)
         if (colours_[static_cast<size_t>(i)] != 0) band(i, 8, colours_[static_cast<size_t>(i)]);

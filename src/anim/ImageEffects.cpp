@@ -96,9 +96,7 @@ void ApplyImageEffects(TARGB8888& picture, const std::vector<TImageEffect>& effe
             case TImageEffectKind::Gamma: picture.Gamma(hundredths(0)); break;
             case TImageEffectKind::Range: picture.LevelsStretch(i32(0), i32(1)); break;
             case TImageEffectKind::ToneLine: picture.Levels(i32(0), i32(1), i32(3), i32(2)); break;
-            case TImageEffectKind::Colour:
-                picture.ColourFilter(static_cast<uint32_t>(e.v[0]), i32(1) + 2);
-                break;
+            case TImageEffectKind::Colour: picture.ColourFilter(static_cast<uint32_t>(e.v[0]), i32(1) + 2); break;
             case TImageEffectKind::Chroma: picture.Saturation(hundredths(0)); break;
             case TImageEffectKind::Mirror: picture.Flip(e.v[0] != 0, e.v[1] != 0); break;
         }

@@ -20,13 +20,13 @@ namespace zel {
 namespace {
 
 // Block offsets (see the header).
-constexpr size_t kVisible = 0, kEnabled = 1, kVolume = 2, kLabel = 6, kTimes = 10, kWaits = 1034, kX = 2058,
-                 kY = 2062, kLayer = 2066, kAlpha = 2070, kStream = 2074, kEffect = 2078, kMain = 2082,
-                 kSecond = 2210, kHitArea = 2338, kMouse = 2354, kHover = 2362, kGlideFrom = 2378,
-                 kGlideTo = 2390, kGlideTimes = 2402, kFadeAlphas = 2410, kFadeTimes = 2418, kCurve = 2426,
-                 kUserInts = 2427, kUserStrings = 2443, kAnchorX = 2699, kAnchorY = 2703, kMouseMask = 2707,
-                 kDrawMask = 2711, kButtonOffset = 2715, kLastLabel = 2723, kPaused = 2727, kThird = 2728,
-                 kFourth = 2856, kFifth = 2984, kCacheFlags = 3112, kSpeed = 3120, kTail = 3124;
+constexpr size_t kVisible = 0, kEnabled = 1, kVolume = 2, kLabel = 6, kTimes = 10, kWaits = 1034, kX = 2058, kY = 2062,
+                 kLayer = 2066, kAlpha = 2070, kStream = 2074, kEffect = 2078, kMain = 2082, kSecond = 2210,
+                 kHitArea = 2338, kMouse = 2354, kHover = 2362, kGlideFrom = 2378, kGlideTo = 2390, kGlideTimes = 2402,
+                 kFadeAlphas = 2410, kFadeTimes = 2418, kCurve = 2426, kUserInts = 2427, kUserStrings = 2443,
+                 kAnchorX = 2699, kAnchorY = 2703, kMouseMask = 2707, kDrawMask = 2711, kButtonOffset = 2715,
+                 kLastLabel = 2723, kPaused = 2727, kThird = 2728, kFourth = 2856, kFifth = 2984, kCacheFlags = 3112,
+                 kSpeed = 3120, kTail = 3124;
 constexpr size_t kNameFields[TImageLib::kFileCount] = {kMain, kSecond, kThird, kFourth, kFifth};
 
 // A text written into a fixed field of `size` bytes, NUL-padded.
@@ -39,7 +39,6 @@ std::string GetFixed(const uint8_t* b, size_t at, size_t size) {
     const auto* p = reinterpret_cast<const char*>(b + at);
     return CutToBytes(std::string_view(p, strnlen(p, size - 1)), size - 1);
 }
-
 
 std::vector<std::string> SplitAtCommas(std::string_view s) {
     std::vector<std::string> parts(1);
@@ -233,16 +232,12 @@ void TImageLib::RecordDeferred() {
 
 void TImageLib::ApplyDeferred() {
     Load(deferred_[0], deferred_[1], false, false, deferred_[2], deferred_[3], deferred_[4]);
-    if (deferredEnabled_)
-        Enable();
-    else
-        Hide();
+    if (deferredEnabled_) Enable();
+    else Hide();
     const std::string& label = deferred_[5];
     const int64_t n = ParseDecimalOrHex(label, INT64_MIN);
-    if (n != INT64_MIN)
-        StartLabelNumber(static_cast<int32_t>(n), true);
-    else
-        StartLabel(label, true);
+    if (n != INT64_MIN) StartLabelNumber(static_cast<int32_t>(n), true);
+    else StartLabel(label, true);
 }
 
 // ---------------------------------------------------------------------------
@@ -324,7 +319,8 @@ bool TImageLib::Load(const std::string& main, const std::string& second, bool us
         std::unique_ptr<TMemoryStream> extra;
         if (OpenInto(i, n, useCache, extra)) anim_->ReplaceImage(i - 1, *extra, AnimationKey(n));
     }
-    for (int i = 0; i < kFileCount; ++i) files_[static_cast<size_t>(i)] = CutToBytes(names[static_cast<size_t>(i)], 127);
+    for (int i = 0; i < kFileCount; ++i)
+        files_[static_cast<size_t>(i)] = CutToBytes(names[static_cast<size_t>(i)], 127);
     ApplyFrameNames();
     return true;
 }

@@ -47,9 +47,7 @@ bool TImageWipe::Advance(int32_t elapsedMs, double speed) {
     return length <= 0 || played_ >= length || image_.Animation().Finished();
 }
 
-void TImageWipe::Draw(TARGB8888CellDraw& cells, int32_t mask) {
-    image_.Draw(cells, static_cast<uint32_t>(mask), 0, 0);
-}
+void TImageWipe::Draw(TARGB8888CellDraw& cells, int32_t mask) { image_.Draw(cells, static_cast<uint32_t>(mask), 0, 0); }
 
 void TImageWipe::Reset() {
     image_.Reset();

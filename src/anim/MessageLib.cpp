@@ -119,10 +119,8 @@ void TMessageLib::Update(uint32_t mask, int32_t elapsedMs) {
             }
         }
     }
-    if (state_ == kPageFull)
-        StartLabel("*OnScroll", false);
-    else if (EqualsNoCase(LabelName(), "*OnScroll"))
-        StartLabel("*OffScroll", true);
+    if (state_ == kPageFull) StartLabel("*OnScroll", false);
+    else if (EqualsNoCase(LabelName(), "*OnScroll")) StartLabel("*OffScroll", true);
 }
 
 void TMessageLib::Draw(TARGB8888CellDraw& cells, uint32_t mask, int32_t dx, int32_t dy) {
@@ -132,8 +130,8 @@ void TMessageLib::Draw(TARGB8888CellDraw& cells, uint32_t mask, int32_t dx, int3
     if (used_[0] >= used_[2] || used_[1] >= used_[3]) return;
     const int64_t x = int64_t{dx} + X() + areaLeft_ + used_[0];
     const int64_t y = int64_t{dy} + Y() + areaTop_ + used_[1];
-    cells.AddImageCell(SatInt32(x), SatInt32(y), used_[0], used_[1], used_[2], used_[3], SatInt32(int64_t{Layer()} + 10),
-                       0, &layer_, 0, fadeLevel_ * 255 / 1024, 0, 0xFFFFFF, 2);
+    cells.AddImageCell(SatInt32(x), SatInt32(y), used_[0], used_[1], used_[2], used_[3],
+                       SatInt32(int64_t{Layer()} + 10), 0, &layer_, 0, fadeLevel_ * 255 / 1024, 0, 0xFFFFFF, 2);
 }
 
 void TMessageLib::Show() {
@@ -225,8 +223,9 @@ void TMessageLib::SetCharacterName(std::string_view name) { character_ = CutToBy
 
 int32_t TMessageLib::Speed() const {
     int32_t s = speed_;
-    if (s < 0) s = useConfiguredSpeed_ && services_ && services_->configuredSpeed ? services_->configuredSpeed()
-                                                                                    : defaultSpeed_;
+    if (s < 0)
+        s = useConfiguredSpeed_ && services_ && services_->configuredSpeed ? services_->configuredSpeed()
+                                                                           : defaultSpeed_;
     return std::max(0, s);
 }
 
@@ -339,8 +338,8 @@ void TMessageLib::Click(uint32_t mask) {
 
 bool TMessageLib::Overflows(size_t bytes) const {
     const int64_t along = vertical_ ? penY_ : penX_;
-    const double v = (static_cast<double>(bytes) + 2) * (static_cast<double>(charW_) + pitchX_) / 2 +
-                     static_cast<double>(along);
+    const double v =
+        (static_cast<double>(bytes) + 2) * (static_cast<double>(charW_) + pitchX_) / 2 + static_cast<double>(along);
     return RoundHalfEven64(v) >= AlongExtent();
 }
 
@@ -378,8 +377,8 @@ void TMessageLib::NewLine(int32_t advance) {
     charsOnLine_ = lineHeight_ = hangCount_ = 0;
 }
 
-TTextSize TMessageLib::DrawGlyphs(std::string_view text, int32_t x, int32_t y, int32_t cw, int32_t ch,
-                                  uint32_t colour, int slot) {
+TTextSize TMessageLib::DrawGlyphs(std::string_view text, int32_t x, int32_t y, int32_t cw, int32_t ch, uint32_t colour,
+                                  int slot) {
     TTextSize size;
     if (services_ && services_->fonts)
         size = services_->fonts->DrawText(layer_, x, y, text, cw, ch, colour, slot, vertical_ != 0);
@@ -427,10 +426,8 @@ bool TMessageLib::DrawChar(std::string_view ch) {
     const int32_t cw = vertical_ ? charH_ : charW_, chh = vertical_ ? charW_ : charH_;
     const TTextSize size = DrawGlyphs(ch, penX_, penY_, cw, chh, colour_, font_);
     const int32_t drawn = vertical_ ? size.height : size.width;
-    if (vertical_)
-        GrowUsed(penX_, penY_, int64_t{penX_} + cw + 2, int64_t{penY_} + drawn + 2);
-    else
-        GrowUsed(penX_, penY_, int64_t{penX_} + drawn + 2, int64_t{penY_} + chh + 2);
+    if (vertical_) GrowUsed(penX_, penY_, int64_t{penX_} + cw + 2, int64_t{penY_} + drawn + 2);
+    else GrowUsed(penX_, penY_, int64_t{penX_} + drawn + 2, int64_t{penY_} + chh + 2);
     layer_.Touch();
     ++charsDrawn_;
     ++charsOnLine_;
@@ -489,10 +486,8 @@ void TMessageLib::Scroll() {
 void TMessageLib::RequeueSettings() {
     const std::array<uint8_t, 3> disabled = disabled_;
     disabled_ = {};
-    if (!vertical_)
-        AddCode(Format("p,%d,%d", hangOffset_, std::max(0, pitchY_)));
-    else
-        AddCode(Format("p,%d,%d", SatInt32(int64_t{areaW_} - charH_ - pitchY_), hangOffset_));
+    if (!vertical_) AddCode(Format("p,%d,%d", hangOffset_, std::max(0, pitchY_)));
+    else AddCode(Format("p,%d,%d", SatInt32(int64_t{areaW_} - charH_ - pitchY_), hangOffset_));
     AddCode(Format("spd,%d", speed_));
     AddCode(Format("f,%d", font_));
     AddCode(Colour("c", colour_));

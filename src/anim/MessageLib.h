@@ -60,10 +60,10 @@ struct TTextSize;
 
 // What a message's voice needs to be played.
 struct TMessageVoice {
-    std::string file;         // normalised game file name
-    std::string character;    // the speaker; selects the actor
-    int32_t channel = 0;      // the window's stream channel
-    int32_t volume = 255;     // the window's voice volume, 0..255
+    std::string file;       // normalised game file name
+    std::string character;  // the speaker; selects the actor
+    int32_t channel = 0;    // the window's stream channel
+    int32_t volume = 255;   // the window's voice volume, 0..255
     int32_t skipThreshold = 0, start = 0, level = 0;
 };
 

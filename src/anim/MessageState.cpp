@@ -21,9 +21,9 @@ namespace {
 constexpr size_t kState = 0, kVertical = 1, kFont = 2, kPrevFont = 6, kArea = 10, kPen = 26, kPitch = 34,
                  kPrevPitch = 42, kSize = 50, kPrevSize = 58, kReadPos = 66, kColour = 70, kPrevColour = 74,
                  kRubySize = 78, kRubyColour = 86, kPrevRubyColour = 90, kRubyFont = 94, kRubyPitch = 98,
-                 kRubyOffset = 106, kWait = 114, kCharacter = 118, kVoice = 246, kVoiceVolume = 374,
-                 kVoiceSkip = 378, kVoiceStart = 382, kVoiceLevel = 386, kFade = 390, kHang = 402, kQuotes = 406,
-                 kSpeed = 534, kScrollMode = 538, kAutoCount = 539;
+                 kRubyOffset = 106, kWait = 114, kCharacter = 118, kVoice = 246, kVoiceVolume = 374, kVoiceSkip = 378,
+                 kVoiceStart = 382, kVoiceLevel = 386, kFade = 390, kHang = 402, kQuotes = 406, kSpeed = 534,
+                 kScrollMode = 538, kAutoCount = 539;
 
 // The last token boundary at or before pos.
 size_t TokenBoundary(std::string_view s, size_t pos) {
@@ -121,11 +121,13 @@ bool TMessageLib::LoadState(TMemoryStream& s, std::string* why) {
         return false;
     }
     const uint8_t* b = block.data();
-    const int32_t l = GetI32(b + kArea), t = GetI32(b + kArea + 4), r = GetI32(b + kArea + 8), bt = GetI32(b + kArea + 12);
+    const int32_t l = GetI32(b + kArea), t = GetI32(b + kArea + 4), r = GetI32(b + kArea + 8),
+                  bt = GetI32(b + kArea + 12);
     const int64_t w = std::max<int64_t>(4, int64_t{r} - l), h = std::max<int64_t>(4, int64_t{bt} - t);
     if (w > kMaxLayerSide || h > kMaxLayerSide || w * h > kMaxImageFilePixels) {
-        if (why) *why = "message window state: a text area of " + std::to_string(w) + " x " + std::to_string(h) +
-                        " is larger than a picture may be";
+        if (why)
+            *why = "message window state: a text area of " + std::to_string(w) + " x " + std::to_string(h) +
+                   " is larger than a picture may be";
         return false;
     }
     // The settings first, so that the replayed page starts from them.

@@ -1,8 +1,7 @@
 #include "anim/MessageText.h"
 
-#include "base/SjisText.h"
-
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 
 namespace zel::message_text {
 
@@ -94,6 +93,5 @@ std::string ConvertLineBreaks(std::string_view text) {
     }
     return out;
 }
-
 
 }  // namespace zel::message_text

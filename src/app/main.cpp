@@ -4,7 +4,6 @@
 #include <SDL.h>
 #include <unistd.h>
 
-#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -18,10 +17,12 @@
 #include "base/ErrorLog.h"
 #include "base/Sjis.h"
 #include "platform/Clock.h"
+#include "platform/DataFolders.h"
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/SdlDisplay.h"
+#include "platform/SdlInput.h"
 #include "platform/Window.h"
 #include "screens/KitDialogHost.h"
 #include "script/ZelVariableDump.h"
@@ -29,12 +30,11 @@
 #include "shell/EngineScript.h"
 #include "shell/InputScript.h"
 #include "shell/MainWindow.h"
-#include "platform/SdlInput.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
 #include "shell/uInputDevice.h"
-#include "platform/DataFolders.h"
 #include "sound/SoundDevice.h"
+#include <CLI/CLI.hpp>
 
 namespace fs = std::filesystem;
 using namespace zel;
@@ -77,7 +77,9 @@ void PrintErrorList() {
 // The display reports a failed switch to full screen through the message
 // table, and keeps the settings' full-screen flag at what is really shown.
 void WireDisplay(IDisplayDevice& display, IDialogHost& dialogs) {
-    display.fullScreenError = [&dialogs] { dialogs.Message(Messages().Text("FullScreenError"), Messages().Text("OK")); };
+    display.fullScreenError = [&dialogs] {
+        dialogs.Message(Messages().Text("FullScreenError"), Messages().Text("OK"));
+    };
     display.fullScreenChanged = [](bool full) { ActiveSettings().FullScreen = full ? 1 : 0; };
 }
 
@@ -167,12 +169,23 @@ private:
     static std::string Header(uint64_t bytes) {
         const auto data = static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFu - 36));
         std::string h;
-        auto u32 = [&](uint32_t v) { for (int k = 0; k < 4; ++k) h += static_cast<char>(v >> (8 * k)); };
-        auto u16 = [&](uint16_t v) { h += static_cast<char>(v); h += static_cast<char>(v >> 8); };
+        auto u32 = [&](uint32_t v) {
+            for (int k = 0; k < 4; ++k) h += static_cast<char>(v >> (8 * k));
+        };
+        auto u16 = [&](uint16_t v) {
+            h += static_cast<char>(v);
+            h += static_cast<char>(v >> 8);
+        };
         h += "RIFF";
         u32(36 + data);
         h += "WAVEfmt ";
-        u32(16); u16(1); u16(2); u32(44100); u32(176400); u16(4); u16(16);
+        u32(16);
+        u16(1);
+        u16(2);
+        u32(44100);
+        u32(176400);
+        u16(4);
+        u16(16);
         h += "data";
         u32(data);
         return h;
@@ -395,8 +408,9 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (!o.headless && (o.frames >= 0 || o.step || !o.input.empty() || !o.screenshots.empty() || !o.dumpVars.empty() ||
-                       !o.audioOut.empty())) {
-        std::fprintf(stderr, "zel: --frames, --step, --input, --screenshot, --dump-vars and --audio-out need --headless\n");
+                        !o.audioOut.empty())) {
+        std::fprintf(stderr,
+                     "zel: --frames, --step, --input, --screenshot, --dump-vars and --audio-out need --headless\n");
         return 2;
     }
     if (o.headless && o.frames < 0) {
@@ -448,11 +462,13 @@ int main(int argc, char** argv) {
     // error log in the data folder named after it.
     o.writableRoot = WritableRootFor(".", ProcessDataFolderEnvironment());
     if (o.writableRoot.empty()) {
-        std::fprintf(stderr, "zel: the game folder is read-only and there is no data folder to write to; "
-                             "settings and saves stay in the game folder and may not be kept\n");
+        std::fprintf(stderr,
+                     "zel: the game folder is read-only and there is no data folder to write to; "
+                     "settings and saves stay in the game folder and may not be kept\n");
         o.writableRoot = ".";
     } else if (o.writableRoot != ".") {
-        std::fprintf(stderr, "zel: the game folder is read-only; settings and saves go to %s\n", o.writableRoot.c_str());
+        std::fprintf(stderr, "zel: the game folder is read-only; settings and saves go to %s\n",
+                     o.writableRoot.c_str());
     }
     SetErrorLogFolder(o.writableRoot);
     return o.headless ? RunHeadless(o) : RunWindowed(o.trace, o.writableRoot);

@@ -26,14 +26,20 @@ public:
     // Moves the position; a position past the end raises EStreamError.
     void Seek(size_t pos);
     void Rewind() { pos_ = 0; }
-    void Clear() { data_.clear(); pos_ = 0; }
+    void Clear() {
+        data_.clear();
+        pos_ = 0;
+    }
     // Cuts or zero-extends the buffer; the position is clamped to the new size.
     void SetSize(size_t n);
 
     const uint8_t* Data() const { return data_.data(); }
     uint8_t* Data() { return data_.data(); }
     const std::vector<uint8_t>& Bytes() const { return data_; }
-    std::vector<uint8_t> TakeBytes() { pos_ = 0; return std::move(data_); }
+    std::vector<uint8_t> TakeBytes() {
+        pos_ = 0;
+        return std::move(data_);
+    }
     std::string_view View() const { return {reinterpret_cast<const char*>(data_.data()), data_.size()}; }
     std::string ToString() const { return std::string(View()); }
 

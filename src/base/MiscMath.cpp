@@ -112,9 +112,7 @@ int32_t AngleUnits(int64_t x, int64_t y) {
     return -y < -x ? 512 + T(-y, -x) : 768 - T(-x, -y);
 }
 
-float AngleRadians(int64_t x, int64_t y) {
-    return static_cast<float>(AngleUnits(x, y)) * 3.14159265f / 512.0f;
-}
+float AngleRadians(int64_t x, int64_t y) { return static_cast<float>(AngleUnits(x, y)) * 3.14159265f / 512.0f; }
 
 float Lerp(float t, float e, float s) {
     if (s == e) return s;

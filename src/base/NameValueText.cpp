@@ -49,8 +49,7 @@ int64_t TNameValueText::IndexBound(std::string_view prefix, int64_t limit) const
         if (close == std::string::npos) continue;
         int64_t i = -1;
         const auto r = std::from_chars(e.first.data() + prefix.size(), e.first.data() + close, i);
-        if (r.ec == std::errc() && r.ptr == e.first.data() + close && i >= 0 && i < limit)
-            most = std::max(most, i + 1);
+        if (r.ec == std::errc() && r.ptr == e.first.data() + close && i >= 0 && i < limit) most = std::max(most, i + 1);
     }
     return most;
 }

@@ -51,7 +51,8 @@ static_assert(kHalf.size() == 150 && kFull.size() == 300);
 
 // Half-width katakana that take the voiced mark 0xDE, and their voiced
 // full-width forms; the last five also take the semi-voiced mark 0xDF.
-constexpr std::string_view kVoicedBase = "\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC1\xC2\xC3\xC4\xCA\xCB\xCC\xCD\xCE";
+constexpr std::string_view kVoicedBase =
+    "\xB6\xB7\xB8\xB9\xBA\xBB\xBC\xBD\xBE\xBF\xC0\xC1\xC2\xC3\xC4\xCA\xCB\xCC\xCD\xCE";
 constexpr std::string_view kVoicedFull =
     "\x83\x4B\x83\x4D\x83\x4F\x83\x51\x83\x53\x83\x55\x83\x57\x83\x59\x83\x5B\x83\x5D\x83\x5F\x83\x61\x83"
     "\x64\x83\x66\x83\x68\x83\x6F\x83\x72\x83\x75\x83\x78\x83\x7B";
@@ -144,8 +145,8 @@ int CharPos(std::string_view needle, std::string_view text) {
     return index;
 }
 
-std::vector<std::string> SplitFields(std::string_view separator, std::string_view text, bool dropBlanks,
-                                     int minCount, bool stopAtComment) {
+std::vector<std::string> SplitFields(std::string_view separator, std::string_view text, bool dropBlanks, int minCount,
+                                     bool stopAtComment) {
     std::vector<std::string> fields;
     const std::string_view sep = separator.empty() ? separator : separator.substr(0, CharLen(separator, 0));
     std::string field;

@@ -153,10 +153,11 @@ bool ParseForm(std::string_view p, Form& form, std::string& error) {
             case 'x': form.extended = true; break;
             case 'g': form.global = true; break;
             case 'k': form.sjis = true; break;
-            case ' ': case '\t': case '\r': case '\n': break;
-            default:
-                error = std::string("unknown pattern option '") + p[pos] + "'";
-                return false;
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\n': break;
+            default: error = std::string("unknown pattern option '") + p[pos] + "'"; return false;
         }
     }
     return true;
@@ -414,7 +415,8 @@ struct TBRegExp::Impl {
         if (form.multiline) flags |= PCRE2_MULTILINE;
         if (form.dotall) flags |= PCRE2_DOTALL;
         if (form.extended) flags |= PCRE2_EXTENDED;
-        flags |= form.sjis ? (PCRE2_UTF | PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C) : (PCRE2_NEVER_UTF | PCRE2_NEVER_UCP);
+        flags |=
+            form.sjis ? (PCRE2_UTF | PCRE2_NEVER_UCP | PCRE2_NEVER_BACKSLASH_C) : (PCRE2_NEVER_UTF | PCRE2_NEVER_UCP);
         const std::string body = ToPcreBody(form.body, form.sjis);
         int err = 0;
         PCRE2_SIZE errOffset = 0;
@@ -704,7 +706,7 @@ bool TBRegExp::Impl::SplitCore(const std::string& pattern, const std::string& su
 }
 
 bool TBRegExp::Impl::SubstituteCore(const std::string& pattern, const std::string& subject, std::string& out,
-                                     bool keepSubject) {
+                                    bool keepSubject) {
     Pattern& p = Get(pattern);
     if (!Begin(p, true) || subject.empty()) return false;
     if (!Prepare(p, subject)) return false;
@@ -800,9 +802,7 @@ bool TBRegExp::SubstituteInPlace(const std::string& pattern, std::string& text) 
 
 int TBRegExp::ResultMode() const { return impl_->mode; }
 
-int TBRegExp::ResultCount() const {
-    return impl_->mode == kNoResults ? 0 : static_cast<int>(impl_->spans.size());
-}
+int TBRegExp::ResultCount() const { return impl_->mode == kNoResults ? 0 : static_cast<int>(impl_->spans.size()); }
 
 std::string TBRegExp::ResultText(int index) const {
     if (impl_->mode == kNoResults) throw EBRegExpError("no strings now");

@@ -21,7 +21,8 @@ static_assert(TScriptReplaceDLL::kBufferSize == ZEL_SRREPLACE_BUFFER_SIZE);
 
 // "関数(%s)の所得に失敗しました", split around the export name.
 constexpr std::string_view kMissingExportHead = "\x8A\xD6\x90\x94(";
-constexpr std::string_view kMissingExportTail = ")\x82\xCC\x8F\x8A\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+constexpr std::string_view kMissingExportTail =
+    ")\x82\xCC\x8F\x8A\x93\xBE\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 
 // The entry of dir whose name equals name without regard to ASCII case
 // (the exact name first); empty when there is none.

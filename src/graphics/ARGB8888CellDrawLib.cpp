@@ -18,9 +18,7 @@ constexpr int32_t kBackgroundLayer = -0x10000;
 
 int32_t Sat(int64_t v) { return SatInt32(v); }
 
-int64_t BandOf(int64_t y, int64_t bands) {
-    return std::clamp<int64_t>(y / TARGB8888CellDraw::kBandRows, 0, bands - 1);
-}
+int64_t BandOf(int64_t y, int64_t bands) { return std::clamp<int64_t>(y / TARGB8888CellDraw::kBandRows, 0, bands - 1); }
 
 // Vertical extent of a rotated cell: the box RotateDraw fills.
 void RotatedRows(const TDrawCell& c, int64_t& top, int64_t& bottom) {
@@ -84,8 +82,8 @@ void TARGB8888CellDraw::Submit(TDrawCell cell, int32_t layer, bool always) {
 
 void TARGB8888CellDraw::AddImageCell(int32_t x, int32_t y, int32_t srcLeft, int32_t srcTop, int32_t srcRight,
                                      int32_t srcBottom, int32_t layer, int32_t angle, const TARGB8888* image,
-                                     int32_t frame, int32_t alpha, uint32_t addColour, uint32_t mulColour,
-                                     uint8_t mode, const TARGB8888* aux) {
+                                     int32_t frame, int32_t alpha, uint32_t addColour, uint32_t mulColour, uint8_t mode,
+                                     const TARGB8888* aux) {
     TDrawCell c;
     c.type = ctImage;
     c.mode = mode;
@@ -104,11 +102,10 @@ void TARGB8888CellDraw::AddImageCell(int32_t x, int32_t y, int32_t srcLeft, int3
     Submit(c, layer);
 }
 
-void TARGB8888CellDraw::AddStretchCell(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t srcLeft,
-                                       int32_t srcTop, int32_t srcRight, int32_t srcBottom, int32_t layer,
-                                       int32_t angle, const TARGB8888* image, int32_t frame, int32_t alpha,
-                                       uint32_t addColour, uint32_t mulColour, uint8_t mode,
-                                       const TARGB8888* aux) {
+void TARGB8888CellDraw::AddStretchCell(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t srcLeft, int32_t srcTop,
+                                       int32_t srcRight, int32_t srcBottom, int32_t layer, int32_t angle,
+                                       const TARGB8888* image, int32_t frame, int32_t alpha, uint32_t addColour,
+                                       uint32_t mulColour, uint8_t mode, const TARGB8888* aux) {
     if (int64_t{x2} - x1 == int64_t{srcRight} - srcLeft && int64_t{y2} - y1 == int64_t{srcBottom} - srcTop) {
         AddImageCell(x1, y1, srcLeft, srcTop, srcRight, srcBottom, layer, angle, image, frame, alpha, addColour,
                      mulColour, mode, aux);
@@ -130,10 +127,9 @@ void TARGB8888CellDraw::AddStretchCell(int32_t x1, int32_t y1, int32_t x2, int32
 }
 
 void TARGB8888CellDraw::AddRotateCell(int32_t cx, int32_t cy, int32_t scaleX, int32_t scaleY, int32_t srcLeft,
-                                      int32_t srcTop, int32_t srcRight, int32_t srcBottom, int32_t layer,
-                                      int32_t angle, const TARGB8888* image, int32_t frame, int32_t alpha,
-                                      uint32_t addColour, uint32_t mulColour, uint8_t mode,
-                                      const TARGB8888* aux) {
+                                      int32_t srcTop, int32_t srcRight, int32_t srcBottom, int32_t layer, int32_t angle,
+                                      const TARGB8888* image, int32_t frame, int32_t alpha, uint32_t addColour,
+                                      uint32_t mulColour, uint8_t mode, const TARGB8888* aux) {
     if (scaleX <= 0 || scaleY <= 0 || srcRight <= srcLeft || srcBottom <= srcTop) return;
     const int64_t hw = (int64_t{srcRight} - srcLeft) / 2, hh = (int64_t{srcBottom} - srcTop) >> 1;
     if (angle % 4096 == 0) {
@@ -142,8 +138,8 @@ void TARGB8888CellDraw::AddRotateCell(int32_t cx, int32_t cy, int32_t scaleX, in
                          alpha, addColour, mulColour, mode, aux);
         } else {
             const int64_t vx = int64_t{scaleX} * hw / 4096, vy = int64_t{scaleY} * hh / 4096;
-            AddStretchCell(Sat(cx - vx), Sat(cy - vy), Sat(cx + vx), Sat(cy + vy), srcLeft, srcTop, srcRight,
-                           srcBottom, layer, angle, image, frame, alpha, addColour, mulColour, mode, aux);
+            AddStretchCell(Sat(cx - vx), Sat(cy - vy), Sat(cx + vx), Sat(cy + vy), srcLeft, srcTop, srcRight, srcBottom,
+                           layer, angle, image, frame, alpha, addColour, mulColour, mode, aux);
         }
         return;
     }
@@ -194,8 +190,8 @@ void TARGB8888CellDraw::AddColourCell(int32_t x1, int32_t y1, int32_t x2, int32_
     Submit(c, layer);
 }
 
-void TARGB8888CellDraw::AddColourCellARGB(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer,
-                                          int32_t angle, uint32_t colour, uint8_t mode) {
+void TARGB8888CellDraw::AddColourCellARGB(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t layer, int32_t angle,
+                                          uint32_t colour, uint8_t mode) {
     AddColourCell(x1, y1, x2, y2, layer, angle, static_cast<int32_t>(colour >> 24), 0, colour & 0xFFFFFFu, mode);
 }
 
@@ -219,15 +215,15 @@ int32_t TARGB8888CellDraw::CoverageClass(const TDrawCell& c) {
     const uint8_t m = c.mode;
     const bool full = c.alpha == 255;
     if (c.type == ctColour) {
-        const bool opaque = full && ((m == 1 || m == 2) || ((m == 3 || m == 6) && s == 0xFFFFFFu) ||
-                                     ((m == 4 || m == 7) && s == 0));
+        const bool opaque =
+            full && ((m == 1 || m == 2) || ((m == 3 || m == 6) && s == 0xFFFFFFu) || ((m == 4 || m == 7) && s == 0));
         return opaque ? 1 : 2;
     }
     if (c.type == ctImage || c.type == ctStretch) {
-        const bool modeOpaque = full && ((m == 1 || m == 2) || ((m == 3 || m == 6) && c.addColour == s) ||
-                                         ((m == 4 || m == 7) && s == 0));
-        const bool inside = c.srcLeft >= 0 && c.srcTop >= 0 && c.srcRight <= c.image->Width() &&
-                            c.srcBottom <= c.image->Height();
+        const bool modeOpaque =
+            full && ((m == 1 || m == 2) || ((m == 3 || m == 6) && c.addColour == s) || ((m == 4 || m == 7) && s == 0));
+        const bool inside =
+            c.srcLeft >= 0 && c.srcTop >= 0 && c.srcRight <= c.image->Width() && c.srcBottom <= c.image->Height();
         return modeOpaque && inside && !c.image->HasTransparency() ? 1 : 2;
     }
     return 2;
@@ -243,17 +239,16 @@ void TARGB8888CellDraw::DrawCell(const TDrawCell& c, TARGB8888& target, int32_t 
         case ctColour: target.FillRectSum(TRect{c.x1, y1, c.x2, Sat(int64_t{c.y2} + offsetY)}, blend); break;
         case ctImage: c.image->DrawEx(target, c.x1, y1, src, blend); break;
         case ctStretch:
-            c.image->StretchDraw(target, c.x1, y1, c.x2, Sat(int64_t{c.y2} + offsetY), c.srcLeft, c.srcTop,
-                                 c.srcRight, c.srcBottom, c.addColour, c.mulColour, alpha, c.mode, clipTop,
-                                 clipBottom);
+            c.image->StretchDraw(target, c.x1, y1, c.x2, Sat(int64_t{c.y2} + offsetY), c.srcLeft, c.srcTop, c.srcRight,
+                                 c.srcBottom, c.addColour, c.mulColour, alpha, c.mode, clipTop, clipBottom);
             break;
         case ctRotate:
             // A rotated cell keeps its scales in x2 and y2.
             c.image->RotateDraw(target, TRotation{c.x1, y1, c.x2, c.y2, c.angle}, src, blend);
             break;
         case ctRule:
-            c.image->RuleDraw(target, c.x1, y1, c.srcLeft, c.srcTop, c.srcRight, c.srcBottom, c.addColour,
-                              c.mulColour, alpha, c.mode, clipTop, clipBottom);
+            c.image->RuleDraw(target, c.x1, y1, c.srcLeft, c.srcTop, c.srcRight, c.srcBottom, c.addColour, c.mulColour,
+                              alpha, c.mode, clipTop, clipBottom);
             break;
         default: break;
     }
@@ -346,10 +341,8 @@ void TARGB8888CellDraw::Render(uint32_t background, bool drawMode, int32_t layer
         const bool viaBand = b.blend > 0 || throughBandBuffer_;
         for (int32_t k = 0; k < cur.count; ++k) {
             const TDrawCell& c = cur.cells[static_cast<size_t>(k)];
-            if (viaBand)
-                DrawCell(c, band_, -top, 0, kBandRows);
-            else
-                DrawCell(c, frame_, 0, top, top + kBandRows);
+            if (viaBand) DrawCell(c, band_, -top, 0, kBandRows);
+            else DrawCell(c, frame_, 0, top, top + kBandRows);
         }
         if (!viaBand) continue;
         if (b.blend < 1) {
@@ -379,10 +372,8 @@ bool TARGB8888CellDraw::PresentBands(IDisplayDevice& device, bool full, bool dra
         const int32_t parity = frameParity_;
         auto show = [&](int32_t top, int32_t bottom) {
             frame_.CopyToSurface(&surface, 0, top, 0, top, width_, bottom);
-            if (drawMode)
-                device.MarkRowsOfParity(top, bottom, parity);
-            else
-                device.MarkRows(top, bottom);
+            if (drawMode) device.MarkRowsOfParity(top, bottom, parity);
+            else device.MarkRows(top, bottom);
         };
         if (full) {
             show(0, height_);

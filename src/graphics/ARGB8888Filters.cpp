@@ -34,7 +34,8 @@ TToneTable LevelsTable(int64_t inLow, int64_t outLow, int64_t inHigh, int64_t ou
     } else if (inLow == inHigh) {
         for (int i = 0; i < 256; ++i) t[i] = i < inLow ? 0 : 255;
     } else {
-        const float slope = static_cast<float>(static_cast<double>(outHigh - outLow) / static_cast<double>(inHigh - inLow));
+        const float slope =
+            static_cast<float>(static_cast<double>(outHigh - outLow) / static_cast<double>(inHigh - inLow));
         const float intercept = static_cast<float>(static_cast<double>(outLow) - static_cast<double>(inLow) * slope);
         for (int i = 0; i < 256; ++i) t[i] = ClampByte(RoundHalfEven64(i * static_cast<double>(slope) + intercept));
     }
@@ -48,7 +49,8 @@ TToneTable LevelsTable(int64_t inLow, int64_t outLow, int64_t inHigh, int64_t ou
 struct TDivider {
     uint64_t d, m = 0;
     explicit TDivider(uint64_t divisor) : d(divisor) {
-        if (d >= 2 && d < (uint64_t{1} << 27)) m = static_cast<uint64_t>((static_cast<unsigned __int128>(1) << 64) / d) + 1;
+        if (d >= 2 && d < (uint64_t{1} << 27))
+            m = static_cast<uint64_t>((static_cast<unsigned __int128>(1) << 64) / d) + 1;
     }
     uint64_t operator()(uint64_t n) const {
         if (m != 0) return static_cast<uint64_t>((static_cast<unsigned __int128>(n) * m) >> 64);
@@ -242,20 +244,19 @@ void TARGB8888::LevelsStretch(int32_t a, int32_t b) { Levels(std::min(a, b), 0, 
 
 void TARGB8888::BrightnessContrast(float brightness, float contrast) {
     if (Empty()) return;
+    // Each level saturates to 32 bits, so huge script values cannot overflow.
     int64_t inLow = 0, outLow = 0, inHigh = 255, outHigh = 255;
     if (contrast > 0) {
-        inLow = RoundHalfEven64(127.0 * contrast);
-        inHigh = RoundHalfEven64(255.0 - 127.0 * contrast);
+        inLow = RoundHalfEven(127.0 * contrast);
+        inHigh = RoundHalfEven(255.0 - 127.0 * contrast);
     } else if (contrast < 0) {
         // outLow goes negative (not to its mirror), so the darker half of the
         // output range is clipped away.
-        outLow = RoundHalfEven64(127.0 * contrast);
-        outHigh = RoundHalfEven64(255.0 + 127.0 * contrast);
+        outLow = RoundHalfEven(127.0 * contrast);
+        outHigh = RoundHalfEven(255.0 + 127.0 * contrast);
     }
-    const int64_t b = RoundHalfEven64(100.0 * brightness);
-    // Script values can be huge: keep every level inside 32 bits.
-    auto sat = [](int64_t v) { return int64_t{SatInt32(v)}; };
-    ApplyTable(LevelsTable(sat(inLow), sat(outLow + b), sat(inHigh), sat(outHigh + b)));
+    const int64_t b = RoundHalfEven(100.0 * brightness);
+    ApplyTable(LevelsTable(inLow, SatInt32(outLow + b), inHigh, SatInt32(outHigh + b)));
 }
 
 void TARGB8888::Gamma(float g) {
@@ -282,8 +283,8 @@ void TARGB8888::Saturation(float s) {
         for (int32_t x = 0; x < Width(); ++x) {
             const uint32_t c = p[x];
             const int r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
-            p[x] = (c & 0xFF000000u) | mix(own[r] + other[g] + other[b]) << 16 | mix(own[g] + other[r] + other[b]) << 8 |
-                   mix(own[b] + other[r] + other[g]);
+            p[x] = (c & 0xFF000000u) | mix(own[r] + other[g] + other[b]) << 16 |
+                   mix(own[g] + other[r] + other[b]) << 8 | mix(own[b] + other[r] + other[g]);
         }
     }
 }
@@ -402,10 +403,9 @@ void TARGB8888::ReduceDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx
                     sum[3] += p[x] >> 24;
                 }
             }
-            out[i] = static_cast<uint32_t>(std::min<uint64_t>(scale(sum[0]), 255) |
-                                           std::min<uint64_t>(scale(sum[1]), 255) << 8 |
-                                           std::min<uint64_t>(scale(sum[2]), 255) << 16 |
-                                           std::min<uint64_t>(scale(sum[3]), 255) << 24);
+            out[i] = static_cast<uint32_t>(
+                std::min<uint64_t>(scale(sum[0]), 255) | std::min<uint64_t>(scale(sum[1]), 255) << 8 |
+                std::min<uint64_t>(scale(sum[2]), 255) << 16 | std::min<uint64_t>(scale(sum[3]), 255) << 24);
         }
     }
 }

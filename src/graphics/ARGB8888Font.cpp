@@ -35,8 +35,8 @@ void BlendCoverage(TARGB8888& img, const TCachedGlyph& g, int32_t x, int32_t y, 
     const int32_t y1 = static_cast<int32_t>(std::min<int64_t>(g.height, int64_t{img.Height()} - y));
     const uint32_t ca = Ch(c, 24);
     const uint32_t cRB = c & 0x00FF00FFu, cAG = c >> 8 & 0x00FF00FFu;
-    const uint32_t rgb = uint32_t{Ch(c, 16)} * 255 >> 8 << 16 | uint32_t{Ch(c, 8)} * 255 >> 8 << 8 |
-                         uint32_t{Ch(c, 0)} * 255 >> 8;
+    const uint32_t rgb =
+        uint32_t{Ch(c, 16)} * 255 >> 8 << 16 | uint32_t{Ch(c, 8)} * 255 >> 8 << 8 | uint32_t{Ch(c, 0)} * 255 >> 8;
     for (int32_t gy = y0; gy < y1; ++gy) {
         const uint8_t* src = g.coverage.data() + size_t(gy) * size_t(g.width);
         uint32_t* dst = img.Row(y + gy) + x;
@@ -210,7 +210,10 @@ void ReduceGlyph(const uint8_t* work, int32_t s, int32_t w, int32_t h, uint8_t* 
 
 TSystemFont::TSystemFont(std::string face, uint8_t styleFlags, bool centre, int32_t supersampling,
                          const TFontDecoration& decoration)
-    : face_(std::move(face)), style_(styleFlags), centre_(centre), supersampling_(supersampling),
+    : face_(std::move(face)),
+      style_(styleFlags),
+      centre_(centre),
+      supersampling_(supersampling),
       decoration_(decoration) {
     if (!face_.empty() && face_[0] == '@') face_.erase(0, 1);
 }
@@ -324,16 +327,13 @@ TFontTable::TFontTable(IGlyphRasterizer& raster) : raster_(raster) {
 
 TFontTable::~TFontTable() = default;
 
-const TARGB8888Font& TFontTable::Slot(int slot) const {
-    return slots_[size_t(slot >= 0 && slot < kSlots ? slot : 0)];
-}
+const TARGB8888Font& TFontTable::Slot(int slot) const { return slots_[size_t(slot >= 0 && slot < kSlots ? slot : 0)]; }
 
 std::string TFontTable::SlotFontName(int slot) const { return Slot(slot).Name(); }
 
 bool TFontTable::SlotIsBitmapFont(int slot) const { return Slot(slot).IsBitmap(); }
 
-void TFontTable::LoadBitmapFont(int slot, const std::string& name, TMemoryStream* horizontal,
-                                TMemoryStream* vertical) {
+void TFontTable::LoadBitmapFont(int slot, const std::string& name, TMemoryStream* horizontal, TMemoryStream* vertical) {
     if (slot < 0 || slot >= kSlots) return;
     TARGB8888Font& f = slots_[size_t(slot)];
     if (f.LoadBitmapFont(name, horizontal, vertical)) return;
@@ -341,8 +341,7 @@ void TFontTable::LoadBitmapFont(int slot, const std::string& name, TMemoryStream
     // slot's system font had.
     if (const TSystemFont* s = f.System())
         f.SetSystemFont(name, s->StyleFlags(), s->Centre(), s->Supersampling(), s->Decoration());
-    else
-        f.SetSystemFont(name, 0, false, 2, DefaultDecoration());
+    else f.SetSystemFont(name, 0, false, 2, DefaultDecoration());
 }
 
 void TFontTable::SetSystemFont(int slot, const std::string& face, uint32_t styleFlags, bool centre, int supersampling,

@@ -45,8 +45,8 @@ TFontDecoration DefaultDecoration();
 // What the platform rasteriser is asked for: one character of a face, drawn
 // in white at (0, 0) into a width x height bitmap that the caller cleared.
 struct TGlyphRequest {
-    std::string face;      // Shift-JIS face name, without a leading "@"
-    int32_t weight = 400;  // 0..1000
+    std::string face;        // Shift-JIS face name, without a leading "@"
+    int32_t weight = 400;    // 0..1000
     int32_t cellWidth = 0;   // the full-width advance the font is scaled to
     int32_t cellHeight = 0;  // ascent + descent
     uint32_t code = 0;
@@ -211,8 +211,7 @@ public:
 
     std::string SlotFontName(int slot) const override;
     bool SlotIsBitmapFont(int slot) const override;
-    void LoadBitmapFont(int slot, const std::string& name, TMemoryStream* horizontal,
-                        TMemoryStream* vertical) override;
+    void LoadBitmapFont(int slot, const std::string& name, TMemoryStream* horizontal, TMemoryStream* vertical) override;
     void SetSystemFont(int slot, const std::string& face, uint32_t styleFlags, bool centre, int supersampling,
                        const TFontDecoration& decoration) override;
 

@@ -1,10 +1,10 @@
 // Choice of the row-kernel table: the best the processor runs, unless the
 // environment asks for another (ZEL_PIXEL_KERNELS=scalar|sse2|avx2), which
 // helps to tell a kernel fault from a drawing fault on a player's machine.
+#include "graphics/ARGB8888Kernels.h"
+
 #include <cstdlib>
 #include <cstring>
-
-#include "graphics/ARGB8888Kernels.h"
 
 namespace zel {
 namespace {

@@ -78,8 +78,8 @@ struct TPixelKernels {
     // c = fx >> 10 and c + 1 (the last column stays lastCol), tx = (fx >> 3)
     // & 0x7F; per channel h = (p0 * (127 - tx) + p1 * tx) >> 7 on each row,
     // then (h0 * (127 - ty) + h1 * ty) >> 7.
-    void (*bilinearRow)(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int32_t n, int64_t fx0,
-                        int64_t xs, int64_t lastCol, uint32_t ty);
+    void (*bilinearRow)(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int32_t n, int64_t fx0, int64_t xs,
+                        int64_t lastCol, uint32_t ty);
 };
 
 enum class TKernelLevel { Scalar, Sse2, Avx2 };

@@ -171,8 +171,7 @@ void BoxRow(uint32_t* out, const uint32_t* col, int32_t w, int32_t rx, uint32_t 
 
 void BoxColumnsRow(uint32_t* col, const uint32_t* add, const uint32_t* sub, int32_t w) {
     for (int64_t x = 0; x < w; ++x)
-        for (int c = 0; c < 4; ++c)
-            col[4 * x + c] += static_cast<uint32_t>(Channel(add[x], c) - Channel(sub[x], c));
+        for (int c = 0; c < 4; ++c) col[4 * x + c] += static_cast<uint32_t>(Channel(add[x], c) - Channel(sub[x], c));
 }
 
 int Mix127(int p0, int p1, int t) { return (p0 * (127 - t) + p1 * t) >> 7; }
@@ -193,8 +192,8 @@ void BilinearRow(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int3
 }
 
 constexpr TPixelKernels kScalar = {
-    "scalar",       BlendRow, ColourRow,     CrossFadeRow,  RuleRow,    HalfBlendRow, ToSurface32Row,
-    ToSurface16Row, ToSurface24Row, BoxRow, BoxColumnsRow, BilinearRow,
+    "scalar",       BlendRow,       ColourRow,      CrossFadeRow, RuleRow,       HalfBlendRow,
+    ToSurface32Row, ToSurface16Row, ToSurface24Row, BoxRow,       BoxColumnsRow, BilinearRow,
 };
 
 }  // namespace

@@ -77,13 +77,13 @@ void ToSurface16Row(uint16_t* dst, const uint32_t* src, int32_t groups, bool rgb
         const __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * g));
         __m128i v;
         if (rgb565)
-            v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 8), rMask),
-                                          _mm_and_si128(_mm_srli_epi32(px, 5), gMask)),
-                             _mm_and_si128(_mm_srli_epi32(px, 3), bMask));
+            v = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 8), rMask), _mm_and_si128(_mm_srli_epi32(px, 5), gMask)),
+                _mm_and_si128(_mm_srli_epi32(px, 3), bMask));
         else
-            v = _mm_or_si128(_mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 9), rMask),
-                                          _mm_and_si128(_mm_srli_epi32(px, 6), gMask)),
-                             _mm_and_si128(_mm_srli_epi32(px, 3), bMask));
+            v = _mm_or_si128(
+                _mm_or_si128(_mm_and_si128(_mm_srli_epi32(px, 9), rMask), _mm_and_si128(_mm_srli_epi32(px, 6), gMask)),
+                _mm_and_si128(_mm_srli_epi32(px, 3), bMask));
         v = _mm_srai_epi32(_mm_slli_epi32(v, 16), 16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * g), _mm_packs_epi32(v, v));
     }
@@ -159,10 +159,10 @@ void BoxColumnsRow(uint32_t* col, const uint32_t* add, const uint32_t* sub, int3
 void BilinearRow(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int32_t n, int64_t fx0, int64_t xs,
                  int64_t lastCol, uint32_t ty) {
     const __m128i z = _mm_setzero_si128();
-    const __m128i wy = _mm_set_epi16(static_cast<int16_t>(ty), static_cast<int16_t>(ty), static_cast<int16_t>(ty),
-                                     static_cast<int16_t>(ty), static_cast<int16_t>(127 - ty),
-                                     static_cast<int16_t>(127 - ty), static_cast<int16_t>(127 - ty),
-                                     static_cast<int16_t>(127 - ty));
+    const __m128i wy =
+        _mm_set_epi16(static_cast<int16_t>(ty), static_cast<int16_t>(ty), static_cast<int16_t>(ty),
+                      static_cast<int16_t>(ty), static_cast<int16_t>(127 - ty), static_cast<int16_t>(127 - ty),
+                      static_cast<int16_t>(127 - ty), static_cast<int16_t>(127 - ty));
     auto halves = [](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 7); };
     for (int64_t i = 0; i < n; ++i) {
         const int64_t fx = fx0 + i * xs, c = fx >> 10, c1 = c >= lastCol ? lastCol : c + 1;

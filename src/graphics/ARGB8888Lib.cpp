@@ -1,7 +1,7 @@
-#include <atomic>
 #include "graphics/ARGB8888Lib.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -54,8 +54,7 @@ uint32_t AddColours(uint32_t c1, uint32_t c2) {
 uint32_t LerpColour(uint32_t c1, uint32_t c2, int32_t t) {
     const uint32_t tt = static_cast<uint32_t>(Clamp<int32_t>(t, 0, 255));
     uint32_t out = 0;
-    for (int s = 0; s < 32; s += 8)
-        out |= ((((c1 >> s) & 0xFFu) * (255u - tt) + ((c2 >> s) & 0xFFu) * tt) / 255u) << s;
+    for (int s = 0; s < 32; s += 8) out |= ((((c1 >> s) & 0xFFu) * (255u - tt) + ((c2 >> s) & 0xFFu) * tt) / 255u) << s;
     return out;
 }
 
@@ -72,8 +71,8 @@ struct TBlitRect {
 // Clips a blit of source rectangle (sl, st, sr, sb) of an sw x sh image to
 // (x, y) of a dw x dh image. Everything is 64-bit so that no script
 // coordinate can overflow.
-bool ClipBlit(int64_t sw, int64_t sh, int64_t dw, int64_t dh, int64_t x, int64_t y, int64_t sl, int64_t st,
-              int64_t sr, int64_t sb, TBlitRect& out) {
+bool ClipBlit(int64_t sw, int64_t sh, int64_t dw, int64_t dh, int64_t x, int64_t y, int64_t sl, int64_t st, int64_t sr,
+              int64_t sb, TBlitRect& out) {
     if (sr < sl) std::swap(sl, sr);
     if (sb < st) std::swap(st, sb);
     if (sr - sl <= 0 || sb - st <= 0 || sl > sw || st > sh || sr < 0 || sb < 0) return false;
@@ -211,10 +210,8 @@ TPixelVector AllocatePixels(int32_t width, int32_t height, uint32_t fill = 0) {
     try {
         // Zeros come from the allocator untouched (see TPixelAllocator).
         const auto n = static_cast<size_t>(int64_t{width} * height);
-        if (fill == 0)
-            v.resize(n);
-        else
-            v.assign(n, fill);
+        if (fill == 0) v.resize(n);
+        else v.assign(n, fill);
     } catch (const std::bad_alloc&) {
         throw EImageError("not enough memory for an image of " + std::to_string(width) + "x" + std::to_string(height));
     }
@@ -343,9 +340,8 @@ void TARGB8888::AssignPixels24(const uint8_t* bgr, int32_t width, int32_t height
 }
 
 void TARGB8888::AttachBuffer(const TPixelBuffer& buffer) {
-    if (buffer.pixels != nullptr &&
-        (buffer.width <= 0 || buffer.height <= 0 || buffer.width > kMaxSide || buffer.height > kMaxSide ||
-         buffer.stride < buffer.width))
+    if (buffer.pixels != nullptr && (buffer.width <= 0 || buffer.height <= 0 || buffer.width > kMaxSide ||
+                                     buffer.height > kMaxSide || buffer.stride < buffer.width))
         throw EImageError("a lent pixel buffer of " + std::to_string(buffer.width) + "x" +
                           std::to_string(buffer.height) + " cannot be used");
     borrowed_ = buffer.pixels != nullptr ? buffer : TPixelBuffer{};
@@ -365,8 +361,8 @@ void TARGB8888::SetPixel(int32_t x, int32_t y, uint32_t colour) {
 bool TARGB8888::HasTransparency() const { return transparencyHook_ ? transparencyHook_() : transparent_; }
 
 void TARGB8888::UpdateTransparency() {
-    transparent_ = owned_.empty() ||
-                   std::any_of(owned_.begin(), owned_.end(), [](uint32_t p) { return (p >> 24) != 0xFFu; });
+    transparent_ =
+        owned_.empty() || std::any_of(owned_.begin(), owned_.end(), [](uint32_t p) { return (p >> 24) != 0xFFu; });
 }
 
 bool TARGB8888::RequestFrame(int32_t frame) const {
@@ -412,9 +408,8 @@ void TARGB8888::DrawEx(TARGB8888& dest, int32_t x, int32_t y, int32_t srcLeft, i
 }
 
 void TARGB8888::StretchDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t srcLeft,
-                            int32_t srcTop, int32_t srcRight, int32_t srcBottom, uint32_t addColour,
-                            uint32_t mulColour, uint8_t alpha, uint8_t mode, int32_t clipTop,
-                            int32_t clipBottom) const {
+                            int32_t srcTop, int32_t srcRight, int32_t srcBottom, uint32_t addColour, uint32_t mulColour,
+                            uint8_t alpha, uint8_t mode, int32_t clipTop, int32_t clipBottom) const {
     if (Empty() || dest.Empty() || alpha == 0) return;
     if (int64_t{srcRight} - srcLeft == int64_t{dx2} - dx1 && int64_t{srcBottom} - srcTop == int64_t{dy2} - dy1) {
         DrawEx(dest, dx1, dy1, srcLeft, srcTop, srcRight, srcBottom, addColour, mulColour, alpha, mode, clipTop,
@@ -502,8 +497,7 @@ void TARGB8888::StretchDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t d
 
 void TARGB8888::RotateDraw(TARGB8888& dest, int32_t cx, int32_t cy, int32_t scaleX, int32_t scaleY, int32_t angle,
                            int32_t srcLeft, int32_t srcTop, int32_t srcRight, int32_t srcBottom, uint32_t addColour,
-                           uint32_t mulColour, uint8_t alpha, uint8_t mode, int32_t clipTop,
-                           int32_t clipBottom) const {
+                           uint32_t mulColour, uint8_t alpha, uint8_t mode, int32_t clipTop, int32_t clipBottom) const {
     if (Empty() || scaleX <= 1 || scaleY <= 1 || int64_t{srcRight} - srcLeft < 1) return;
     // Alpha 0 draws nothing, as in every other blit.
     if (dest.Empty() || alpha == 0) return;
@@ -600,9 +594,8 @@ void TARGB8888::RotateDraw(TARGB8888& dest, int32_t cx, int32_t cy, int32_t scal
                 x = SatAdd(x, stepX);
                 y = SatAdd(y, stepY);
                 const int64_t col = x >> 12, row = y >> 12;
-                gathered[i] = (col >= winL && col < winR && row >= winT && row < winB)
-                                  ? Row(static_cast<int32_t>(row))[col]
-                                  : 0u;
+                gathered[i] =
+                    (col >= winL && col < winR && row >= winT && row < winB) ? Row(static_cast<int32_t>(row))[col] : 0u;
             }
             k.blendRow(dstRow + 2 * p0, gathered, static_cast<int32_t>(n), effMode, m, a);
         }
@@ -610,8 +603,8 @@ void TARGB8888::RotateDraw(TARGB8888& dest, int32_t cx, int32_t cy, int32_t scal
 }
 
 void TARGB8888::RuleDraw(TARGB8888& dest, int32_t x, int32_t y, int32_t srcLeft, int32_t srcTop, int32_t srcRight,
-                         int32_t srcBottom, uint32_t /*addColour*/, uint32_t /*mulColour*/, uint8_t alpha,
-                         uint8_t mode, int32_t clipTop, int32_t clipBottom) const {
+                         int32_t srcBottom, uint32_t /*addColour*/, uint32_t /*mulColour*/, uint8_t alpha, uint8_t mode,
+                         int32_t clipTop, int32_t clipBottom) const {
     if (Empty() || dest.Empty() || alpha == 0) return;
     TBlitRect b;
     if (!ClipBlit(Width(), Height(), dest.Width(), dest.Height(), x, y, srcLeft, srcTop, srcRight, srcBottom, b))
@@ -661,8 +654,8 @@ void TARGB8888::CrossFade(TARGB8888& dest, const TARGB8888& other, int32_t x, in
     ForRows(dest.DrawParity(), b.y, 0, b.h, [&](int64_t j) {
         k.crossFadeRow(dest.current_.pixels + dest.current_.stride * (b.y + j) + b.x,
                        current_.pixels + current_.stride * (b.st + j) + b.sl,
-                       other.current_.pixels + other.current_.stride * (b.st + j) + b.sl,
-                       static_cast<int32_t>(pairs), kLevel);
+                       other.current_.pixels + other.current_.stride * (b.st + j) + b.sl, static_cast<int32_t>(pairs),
+                       kLevel);
     });
 }
 

@@ -229,8 +229,8 @@ public:
     void Draw(TARGB8888& dest, int32_t x, int32_t y, int32_t srcLeft, int32_t srcTop, int32_t srcRight,
               int32_t srcBottom) const;
     void DrawEx(TARGB8888& dest, int32_t x, int32_t y, int32_t srcLeft, int32_t srcTop, int32_t srcRight,
-                int32_t srcBottom, uint32_t addColour, uint32_t mulColour, uint8_t alpha, uint8_t mode,
-                int32_t clipTop, int32_t clipBottom) const;
+                int32_t srcBottom, uint32_t addColour, uint32_t mulColour, uint8_t alpha, uint8_t mode, int32_t clipTop,
+                int32_t clipBottom) const;
     void DrawEx(TARGB8888& dest, int32_t x, int32_t y, const TRect& src, const TBlend& blend) const {
         DrawEx(dest, x, y, src.left, src.top, src.right, src.bottom, blend.addColour, blend.mulColour, blend.alpha,
                blend.mode, blend.clipTop, blend.clipBottom);
@@ -265,8 +265,8 @@ public:
     // dest := this image and `other` mixed by this image's alpha as a rule;
     // level 255 = this image, lower levels turn the highest rule values into
     // the other image first. Same coverage rule as CrossFade.
-    void RuleCrossFade(TARGB8888& dest, const TARGB8888& other, int32_t x, int32_t y, int32_t srcLeft,
-                       int32_t srcTop, int32_t srcRight, int32_t srcBottom, int32_t level) const;
+    void RuleCrossFade(TARGB8888& dest, const TARGB8888& other, int32_t x, int32_t y, int32_t srcLeft, int32_t srcTop,
+                       int32_t srcRight, int32_t srcBottom, int32_t level) const;
     // Converts the source rectangle into a locked surface at (x, y). False
     // when the surface is absent or unusable (no pixels, a pitch too short).
     bool CopyToSurface(const TLockedSurface* surface, int32_t x, int32_t y, int32_t srcLeft, int32_t srcTop,

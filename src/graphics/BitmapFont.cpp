@@ -19,7 +19,8 @@ uint32_t ShadePixel(uint32_t pal, uint32_t text, bool additive) {
     if (additive) {
         c = (pal & 0xFF000000u) | (AddColours(pal, text & 0x00FFFFFFu) & 0x00FFFFFFu);
     }
-    const uint32_t mr = additive ? 255 : Ch(text, 16), mg = additive ? 255 : Ch(text, 8), mb = additive ? 255 : Ch(text, 0);
+    const uint32_t mr = additive ? 255 : Ch(text, 16), mg = additive ? 255 : Ch(text, 8),
+                   mb = additive ? 255 : Ch(text, 0);
     const uint32_t ma = Ch(text, 24);
     const uint32_t a = (Ch(c, 24) * ma) >> 8, r = (Ch(c, 16) * mr) >> 8, g = (Ch(c, 8) * mg) >> 8,
                    b = (Ch(c, 0) * mb) >> 8;
@@ -36,8 +37,7 @@ void BlendPixel(uint32_t& dst, uint32_t res) {
     const int32_t a = static_cast<int32_t>(res >> 24);
     const uint32_t full = res | 0xFF000000u;
     uint32_t out = 0;
-    for (int sh = 0; sh < 32; sh += 8)
-        out |= static_cast<uint32_t>(Mix(Ch(dst, sh), Ch(full, sh), a)) << sh;
+    for (int sh = 0; sh < 32; sh += 8) out |= static_cast<uint32_t>(Mix(Ch(dst, sh), Ch(full, sh), a)) << sh;
     dst = out;
 }
 
@@ -117,14 +117,16 @@ TTextSize TBitmapFont::DrawGlyph(const TGlyphTarget& t, uint32_t code) const {
     const int32_t index = GlyphEntryIndex(code);
     const uint16_t entry = set->map[static_cast<size_t>(index)];
     if (entry == 0) return {};
-    const TTextSize advance{static_cast<int32_t>(int64_t{t.cellWidth} * set->widthScale[static_cast<size_t>(index)] / 128),
-                            static_cast<int32_t>(int64_t{t.cellHeight} * set->heightScale[static_cast<size_t>(index)] / 128)};
+    const TTextSize advance{
+        static_cast<int32_t>(int64_t{t.cellWidth} * set->widthScale[static_cast<size_t>(index)] / 128),
+        static_cast<int32_t>(int64_t{t.cellHeight} * set->heightScale[static_cast<size_t>(index)] / 128)};
     const int32_t page = entry >> 8, row = (entry >> 4) & 15, col = entry & 15;
     if (code == 32 || code == 0x8140 || (t.colour >> 24) == 0 || page >= set->pageCount) return advance;
     if (!t.image || t.image->Empty() || t.cellWidth <= 0 || t.cellHeight <= 0) return advance;
     TARGB8888& img = *t.image;
     const uint8_t* base = set->pages.data() + size_t(page) * size_t(set->pageWidth) * size_t(set->pageHeight) +
-                          size_t(row) * size_t(set->cellHeight) * size_t(set->pageWidth) + size_t(col) * size_t(set->cellWidth);
+                          size_t(row) * size_t(set->cellHeight) * size_t(set->pageWidth) +
+                          size_t(col) * size_t(set->cellWidth);
     const int32_t fw = set->cellWidth, fh = set->cellHeight;
     const int32_t x0 = std::max(0, -t.x), y0 = std::max(0, -t.y);
     const int32_t x1 = static_cast<int32_t>(std::min<int64_t>(t.cellWidth, int64_t{img.Width()} - t.x));

@@ -97,8 +97,7 @@ Layout ReadLayout(const uint8_t* p, size_t avail, uint8_t fillAlpha) {
         L.topDown = true;
         L.height = -L.height;
     }
-    if (L.width > TARGB8888::kMaxSide || L.height > TARGB8888::kMaxSide ||
-        L.width * L.height > kMaxImageFilePixels)
+    if (L.width > TARGB8888::kMaxSide || L.height > TARGB8888::kMaxSide || L.width * L.height > kMaxImageFilePixels)
         Fail("picture too large");
 
     switch (comp) {
@@ -121,10 +120,18 @@ Layout ReadLayout(const uint8_t* p, size_t avail, uint8_t fillAlpha) {
             if (L.bpp != 1 && L.bpp != 2 && L.bpp != 4 && L.bpp != 8 && L.bpp != 16 && L.bpp != 24 && L.bpp != 32)
                 Fail("unsupported bits per pixel");
             break;
-        case Coding::Rle8: if (L.bpp != 8) Fail("RLE8 needs 8 bits per pixel"); break;
-        case Coding::Rle4: if (L.bpp != 4) Fail("RLE4 needs 4 bits per pixel"); break;
-        case Coding::Rle24: if (L.bpp != 24) Fail("RLE24 needs 24 bits per pixel"); break;
-        case Coding::Bitfields: if (L.bpp != 16 && L.bpp != 32) Fail("bit fields need 16 or 32 bits per pixel"); break;
+        case Coding::Rle8:
+            if (L.bpp != 8) Fail("RLE8 needs 8 bits per pixel");
+            break;
+        case Coding::Rle4:
+            if (L.bpp != 4) Fail("RLE4 needs 4 bits per pixel");
+            break;
+        case Coding::Rle24:
+            if (L.bpp != 24) Fail("RLE24 needs 24 bits per pixel");
+            break;
+        case Coding::Bitfields:
+            if (L.bpp != 16 && L.bpp != 32) Fail("bit fields need 16 or 32 bits per pixel");
+            break;
     }
     const bool rle = L.coding == Coding::Rle8 || L.coding == Coding::Rle4 || L.coding == Coding::Rle24;
     if (rle && L.topDown) Fail("run-length coded rows cannot be top-down");
@@ -145,9 +152,9 @@ Layout ReadLayout(const uint8_t* p, size_t avail, uint8_t fillAlpha) {
             for (uint32_t& v : m) v &= 0xFFFFu;
         if (!L.r.Set(m[0]) || !L.g.Set(m[1]) || !L.b.Set(m[2]) || !L.a.Set(m[3])) Fail("bit masks are not contiguous");
         if (L.bpp == 32)
-            L.alpha = m[3] != 0 ? AlphaSource::Mask
+            L.alpha = m[3] != 0                                   ? AlphaSource::Mask
                       : ((m[0] | m[1] | m[2]) & 0xFF000000u) == 0 ? AlphaSource::RawByte
-                                                                   : AlphaSource::Opaque;
+                                                                  : AlphaSource::Opaque;
     } else if (L.bpp == 16) {
         L.r.Set(0x7C00);
         L.g.Set(0x03E0);
@@ -230,8 +237,7 @@ size_t DecodeRows(const uint8_t* p, size_t avail, const Layout& L, TARGB8888& im
                 }
                 break;
             case 24:
-                for (int64_t x = 0; x < w; ++x, s += 3)
-                    d[x] = fill | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
+                for (int64_t x = 0; x < w; ++x, s += 3) d[x] = fill | uint32_t{s[2]} << 16 | uint32_t{s[1]} << 8 | s[0];
                 break;
             case 32:
                 if (L.coding == Coding::Rgb) {
@@ -312,7 +318,7 @@ size_t DecodeRle(const uint8_t* p, size_t avail, const Layout& L, TARGB8888& img
             i += 2;
             if (x > w || y > h) Fail("move past the picture");
         } else {  // literal pixels
-            const size_t bytes = L.coding == Coding::Rle8 ? value
+            const size_t bytes = L.coding == Coding::Rle8   ? value
                                  : L.coding == Coding::Rle4 ? (value + 1u) / 2
                                                             : 3u * value;
             const size_t padded = (bytes + 1) & ~size_t{1};
@@ -323,9 +329,7 @@ size_t DecodeRle(const uint8_t* p, size_t avail, const Layout& L, TARGB8888& img
                 switch (L.coding) {
                     case Coding::Rle8: put(colour(s[k])); break;
                     case Coding::Rle4: put(colour(k & 1 ? s[k / 2] & 15 : s[k / 2] >> 4)); break;
-                    default:
-                        put(black | uint32_t{s[3 * k + 2]} << 16 | uint32_t{s[3 * k + 1]} << 8 | s[3 * k]);
-                        break;
+                    default: put(black | uint32_t{s[3 * k + 2]} << 16 | uint32_t{s[3 * k + 1]} << 8 | s[3 * k]); break;
                 }
             }
             i = std::min(n, i + padded);
@@ -348,8 +352,8 @@ size_t TBmpReader::Read(const uint8_t* p, size_t avail, TARGB8888& img, uint8_t 
     // picture without alpha data.
     tmp.NewImage(static_cast<int32_t>(L.width), static_cast<int32_t>(L.height),
                  rle ? uint32_t{alphaWithoutAlphaData} << 24 : 0u);
-    const size_t used = rle ? DecodeRle(p, avail, L, tmp, alphaWithoutAlphaData)
-                            : DecodeRows(p, avail, L, tmp, alphaWithoutAlphaData);
+    const size_t used =
+        rle ? DecodeRle(p, avail, L, tmp, alphaWithoutAlphaData) : DecodeRows(p, avail, L, tmp, alphaWithoutAlphaData);
     tmp.UpdateTransparency();
     img = std::move(tmp);
     return used;

@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/ByteFields.h"
-#include "base/SjisText.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "graphics/ImageFiles.h"
 #include "platform/Devices.h"
 #include "storage/GameFiles.h"
@@ -345,8 +345,7 @@ void TZelGraphic::ComposeOutput(bool drawMode) {
                 if (blendIndex_ <= 6)
                     frame.ColourBlendTo(output_, 0, top, width_, bottom, FadeColour(),
                                         static_cast<uint8_t>(2 + blendIndex_));
-                else
-                    PasteRows(frame, output_, top, bottom);  // an unknown blend draws nothing over the frame
+                else PasteRows(frame, output_, top, bottom);  // an unknown blend draws nothing over the frame
                 break;
             default: break;
         }
@@ -387,10 +386,8 @@ void TZelGraphic::Present(IDisplayDevice& device, bool forceFull, bool drawMode)
             const uint8_t rows = drawMode ? static_cast<uint8_t>(1u << parity) : uint8_t{3};
             auto show = [&](int32_t top, int32_t bottom) {
                 output_.CopyToSurface(&surface, 0, top, 0, top, width_, bottom);
-                if (drawMode)
-                    device.MarkRowsOfParity(top, bottom, parity);
-                else
-                    device.MarkRows(top, bottom);
+                if (drawMode) device.MarkRowsOfParity(top, bottom, parity);
+                else device.MarkRows(top, bottom);
             };
             constexpr int32_t kBand = TARGB8888CellDraw::kBandRows;
             const auto bands = static_cast<int32_t>(outputDirty_.size());
@@ -440,10 +437,8 @@ void TZelGraphic::Capture(int32_t layer) {
     if (kind_ == tkFrozen) return;
     StartTransition();
     auto draw = [this](int32_t limit) {
-        if (draw_)
-            draw_(false, true, limit);
-        else
-            Render(false, limit);
+        if (draw_) draw_(false, true, limit);
+        else Render(false, limit);
     };
     draw(layer);
     CopyTopLeft(cells_.FrameBuffer(), frozen_, width_, height_);

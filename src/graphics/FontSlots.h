@@ -31,8 +31,8 @@ public:
     // A bitmap font from its horizontal and vertical ("@") files; either may be null.
     virtual void LoadBitmapFont(int slot, const std::string& name, TMemoryStream* horizontal,
                                 TMemoryStream* vertical) = 0;
-    virtual void SetSystemFont(int slot, const std::string& face, uint32_t styleFlags, bool centre,
-                               int supersampling, const TFontDecoration& decoration) = 0;
+    virtual void SetSystemFont(int slot, const std::string& face, uint32_t styleFlags, bool centre, int supersampling,
+                               const TFontDecoration& decoration) = 0;
 };
 
 }  // namespace zel

@@ -43,7 +43,7 @@ struct TFreeTypeRasterizer::TImpl {
 
     FT_Library lib = nullptr;
     std::map<std::string, std::unique_ptr<TFace>> byFile;
-    std::map<std::string, TFace*> byName;                     // face name + weight class
+    std::map<std::string, TFace*> byName;                       // face name + weight class
     std::map<std::pair<std::string, uint32_t>, TFace*> byChar;  // fallbacks
     std::set<std::string> told;
     std::string lastFamily;
@@ -100,8 +100,7 @@ struct TFreeTypeRasterizer::TImpl {
         byChar.emplace(key, f);
         if (told.insert(name).second)
             std::fprintf(stderr, "zel: the font \"%s\" has no U+%04X; %s\n", SjisToUtf8(name).c_str(), cp,
-                         f ? ("drawn with " + std::string(f->face->family_name)).c_str()
-                           : "no installed font has it");
+                         f ? ("drawn with " + std::string(f->face->family_name)).c_str() : "no installed font has it");
         return f;
     }
 };

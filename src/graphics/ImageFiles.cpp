@@ -136,10 +136,8 @@ bool LoadFromStream(TARGB8888& img, TMemoryStream* stream, const std::string& na
         throw EImageFileError(name + Sj("の読み込みに失敗しました"), e.what());
     }
     img = std::move(tmp);
-    if (opaque)
-        img.SetTransparencyFlag(false);
-    else
-        img.UpdateTransparency();
+    if (opaque) img.SetTransparencyFlag(false);
+    else img.UpdateTransparency();
     return true;
 }
 
@@ -160,6 +158,5 @@ bool SaveJpeg(const TARGB8888& img, TMemoryStream& stream, int quality) {
     }
     return true;
 }
-
 
 }  // namespace zel

@@ -88,8 +88,8 @@ bool RunDecode(TJpegDecompressor& j, const uint8_t* data, size_t size, TJpegOutp
     }
     jpeg_mem_src(c, data, static_cast<unsigned long>(size));
     jpeg_read_header(c, TRUE);
-    const bool grey = output == TJpegOutput::GreyLevels ||
-                      (output == TJpegOutput::Auto && c->jpeg_color_space == JCS_GRAYSCALE);
+    const bool grey =
+        output == TJpegOutput::GreyLevels || (output == TJpegOutput::Auto && c->jpeg_color_space == JCS_GRAYSCALE);
     c->scale_num = c->scale_denom = 1;
     c->do_block_smoothing = FALSE;
     c->dct_method = JDCT_ISLOW;
@@ -191,7 +191,8 @@ bool RunEncode(jpeg_compress_struct* c, TJpegErrorManager& err, TVectorDestinati
     c->optimize_coding = FALSE;
     jpeg_start_compress(c, TRUE);
     while (c->next_scanline < c->image_height) {
-        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(img.Row(static_cast<int32_t>(c->next_scanline))));
+        JSAMPROW row =
+            reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(img.Row(static_cast<int32_t>(c->next_scanline))));
         jpeg_write_scanlines(c, &row, 1);
     }
     jpeg_finish_compress(c);

@@ -8,11 +8,11 @@
 // call setjmp hold no objects with destructors, so the jump skips nothing.
 #pragma once
 
+#include <jpeglib.h>
+
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-
-#include <jpeglib.h>
 
 namespace zel {
 

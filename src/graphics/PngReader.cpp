@@ -60,8 +60,8 @@ const char* CheckChunks(const uint8_t* data, size_t size, uint64_t& imageData) {
     imageData = 0;
     while (at < size) {
         if (size - at < 12) return "file ends inside a chunk header";
-        const uint32_t len = uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 |
-                             data[at + 3];
+        const uint32_t len =
+            uint32_t{data[at]} << 24 | uint32_t{data[at + 1]} << 16 | uint32_t{data[at + 2]} << 8 | data[at + 3];
         if (len > size - at - 12) return "a chunk reaches past the end of the file";
         if (std::memcmp(data + at + 4, "IEND", 4) == 0) return nullptr;
         if (std::memcmp(data + at + 4, "IDAT", 4) == 0) imageData += len;
@@ -82,8 +82,9 @@ bool ImageDataCanFill(png_structp png, png_infop info, uint64_t imageData) {
 
 // Ancillary chunks we never use; libpng skips them unread instead of
 // parsing (and for the compressed text chunks, inflating) them.
-constexpr png_byte kIgnoredChunks[] = "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
-                                      "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
+constexpr png_byte kIgnoredChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0"
+    "sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
 
 bool RunRead(TPngReadHolder& h, TPngSource& src, TARGB8888& tmp, const uint64_t* imageData) {
     png_structp png = h.png;

@@ -12,9 +12,7 @@ namespace zel {
 namespace {
 
 // Weight of the far end of curves 3 and 4: Round(u^2.4 / 16384), 0..1024.
-int64_t PowerWeight(int64_t u) {
-    return RoundHalfEven64(std::pow(static_cast<double>(u), 2.4) / 16384.0);
-}
+int64_t PowerWeight(int64_t u) { return RoundHalfEven64(std::pow(static_cast<double>(u), 2.4) / 16384.0); }
 
 }  // namespace
 
@@ -49,9 +47,9 @@ void TCamera::MoveTo(int32_t x, int32_t y, int32_t duration) {
 
 void TCamera::Advance(int32_t elapsedMs) {
     progress_ = static_cast<int32_t>(std::min<int64_t>(int64_t{progress_} + elapsedMs, duration_));
-    const int32_t t = duration_ <= 0 ? 1024
-                                     : static_cast<int32_t>(std::clamp<int64_t>(
-                                           int64_t{progress_} * 1024 / duration_, 0, 1024));
+    const int32_t t = duration_ <= 0
+                          ? 1024
+                          : static_cast<int32_t>(std::clamp<int64_t>(int64_t{progress_} * 1024 / duration_, 0, 1024));
     int32_t shakeX = 0, shakeY = 0;
     if (curve_ == 6) {
         shakeX = Random(-40);

@@ -35,7 +35,12 @@ public:
     void Advance(uint64_t ms) { now_ += ms; }
     uint64_t TotalSlept() const { return slept_; }
     uint32_t SleepCount() const { return sleeps_; }
-    uint32_t LastSleepCountReset() { uint32_t n = sleeps_; sleeps_ = 0; slept_ = 0; return n; }
+    uint32_t LastSleepCountReset() {
+        uint32_t n = sleeps_;
+        sleeps_ = 0;
+        slept_ = 0;
+        return n;
+    }
 
 private:
     uint64_t now_;

@@ -22,12 +22,9 @@ std::string WritableRootFor(const std::string& gameRoot, const TDataFolderEnviro
     if (!env.writable || env.writable(gameRoot)) return gameRoot;
     // The XDG base directory rules: a relative XDG_DATA_HOME is ignored.
     fs::path base;
-    if (!env.xdgDataHome.empty() && fs::path(env.xdgDataHome).is_absolute())
-        base = env.xdgDataHome;
-    else if (!env.home.empty())
-        base = fs::path(env.home) / ".local" / "share";
-    else
-        return {};
+    if (!env.xdgDataHome.empty() && fs::path(env.xdgDataHome).is_absolute()) base = env.xdgDataHome;
+    else if (!env.home.empty()) base = fs::path(env.home) / ".local" / "share";
+    else return {};
     std::error_code ec;
     fs::path root = fs::absolute(gameRoot, ec).lexically_normal();
     if (!root.has_filename()) root = root.parent_path();  // "/games/demo/" -> "/games/demo"

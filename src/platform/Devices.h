@@ -57,7 +57,10 @@ public:
 // No sound output at all: the headless runs and machines without audio.
 class TNullSoundDevice final : public ISoundDevice {
 public:
-    bool Initialize() override { init_ = true; return true; }
+    bool Initialize() override {
+        init_ = true;
+        return true;
+    }
     bool IsInitialized() const override { return init_; }
 
 private:

@@ -59,11 +59,9 @@ int TSdlDialogHost::ConfirmClose(const std::string& text, const std::string& exi
 int TSdlDialogHost::Confirm3(const std::string& text, const std::string& yes, const std::string& no,
                              const std::string& cancel) {
     if (text.empty()) return 1;
-    return ShowBox(Title(), text,
-                   {{1, yes.empty() ? "Yes" : yes},
-                    {0, no.empty() ? "No" : no},
-                    {-1, cancel.empty() ? "Cancel" : cancel}},
-                   -1);
+    return ShowBox(
+        Title(), text,
+        {{1, yes.empty() ? "Yes" : yes}, {0, no.empty() ? "No" : no}, {-1, cancel.empty() ? "Cancel" : cancel}}, -1);
 }
 
 int32_t TSdlDialogHost::ChooseFromList(const TListRequest& request) {
@@ -123,8 +121,7 @@ int TScriptedDialogHost::Confirm(const std::string& text, const std::string&, co
     return Next() == 1 ? 1 : 0;
 }
 
-int TScriptedDialogHost::Confirm3(const std::string& text, const std::string&, const std::string&,
-                                  const std::string&) {
+int TScriptedDialogHost::Confirm3(const std::string& text, const std::string&, const std::string&, const std::string&) {
     if (text.empty()) return 1;
     shown_.push_back({"confirm3", text});
     if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());

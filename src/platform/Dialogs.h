@@ -13,10 +13,10 @@ namespace zel {
 
 // A single-line text input: the player text dialog and the plain one.
 struct TTextInputRequest {
-    std::string caption;  // window caption
-    std::string group;    // the frame's caption around the field
-    std::string prompt;   // the label above the field
-    std::string note;     // the label under the field (a length limit), may be empty
+    std::string caption;     // window caption
+    std::string group;       // the frame's caption around the field
+    std::string prompt;      // the label above the field
+    std::string note;        // the label under the field (a length limit), may be empty
     std::string ok, cancel;  // no cancel caption: the dialog has one button
     // Checks an answer given with OK (as typed, UTF-8): empty when accepted,
     // with its Shift-JIS form in sjis; otherwise the message shown while the
@@ -35,8 +35,8 @@ struct TListRequest {
 
 // A multi-line text to read, copy or edit (the text viewer).
 struct TTextViewRequest {
-    std::string caption;  // window caption
-    std::string group;    // the frame's caption around the text
+    std::string caption;           // window caption
+    std::string group;             // the frame's caption around the text
     std::string copy, ok, cancel;  // button captions; an empty one hides its button
     bool editable = false;
 };

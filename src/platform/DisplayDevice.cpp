@@ -201,7 +201,7 @@ bool TDDDD7::Restore() {
     if (!init_) return false;
     locked_ = false;
     Log(Sj("サーフェスを復元します"));  // the back buffer (kept in memory) ...
-    return Recover();                    // ... and the output
+    return Recover();                   // ... and the output
 }
 
 void TDDDD7::Log(std::string_view text, bool detailed) {

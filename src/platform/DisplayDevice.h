@@ -40,7 +40,11 @@ enum TDDDDDebugOption : uint32_t {
 };
 
 enum class TDDDDSurfaceMemoryType : int32_t {
-    smtDefault, smtCompatible, smtSystemMemory, smtVideoMemory, smtNonLocalVideoMemory
+    smtDefault,
+    smtCompatible,
+    smtSystemMemory,
+    smtVideoMemory,
+    smtNonLocalVideoMemory
 };
 enum class TDDDDBackBufferMemoryType : int32_t { bmtDefault, bmtCompatible, bmtSystemMemory, bmtVideoMemory };
 

@@ -20,7 +20,7 @@ struct TLiveInput {
     std::array<uint8_t, kSlots> latched{};
     int32_t pointerX = 0, pointerY = 0;
     bool pointerKnown = false;
-    int32_t wheel = 0;  // steps since the last frame, positive away from the player
+    int32_t wheel = 0;   // steps since the last frame, positive away from the player
     bool active = true;  // the window has the input focus
     int32_t clientWidth = 640, clientHeight = 480;
 

@@ -97,16 +97,14 @@ bool TSdlDialogInput::Translate(const SDL_Event& e, std::vector<TKitEvent>& out)
             out.push_back(Typed(TKitEvent::Text, e.text.text));
             break;
         case SDL_CONTROLLERBUTTONDOWN:
-            if (const int32_t vk = DialogKeyOfPadButton(e.cbutton.button))
-                out.push_back(At(TKitEvent::Key, 0, 0, vk));
+            if (const int32_t vk = DialogKeyOfPadButton(e.cbutton.button)) out.push_back(At(TKitEvent::Key, 0, 0, vk));
             break;
         default: break;
     }
     return true;
 }
 
-bool TSdlDialogInput::Wait(int ms, std::vector<TKitEvent>& out,
-                           const std::function<void(const SDL_Event&)>& passOn) {
+bool TSdlDialogInput::Wait(int ms, std::vector<TKitEvent>& out, const std::function<void(const SDL_Event&)>& passOn) {
     if (closeAsked_) return false;
     SDL_Event e;
     if (!SDL_WaitEventTimeout(&e, ms)) return true;
@@ -125,7 +123,8 @@ void TSdlDialogInput::SetTextInput(bool on, const TRect& field) {
         SDL_Rect r{field.left, field.top, field.Width(), field.Height()};
         if (SDL_Renderer* renderer = SDL_GetRenderer(window_.Handle())) {
             int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            SDL_RenderLogicalToWindow(renderer, static_cast<float>(field.left), static_cast<float>(field.top), &x0, &y0);
+            SDL_RenderLogicalToWindow(renderer, static_cast<float>(field.left), static_cast<float>(field.top), &x0,
+                                      &y0);
             SDL_RenderLogicalToWindow(renderer, static_cast<float>(field.right), static_cast<float>(field.bottom), &x1,
                                       &y1);
             r = {x0, y0, x1 - x0, y1 - y0};

@@ -50,7 +50,7 @@ public:
 
 private:
     TSdlWindow& window_;
-    bool closeAsked_ = false;   // a close request waits to be queued again
+    bool closeAsked_ = false;  // a close request waits to be queued again
     bool cursorWasShown_ = true, textWasOn_ = false, textOn_ = false;
     bool composing_ = false, committed_ = false;
     uint32_t committedAt_ = 0;

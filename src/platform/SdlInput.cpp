@@ -16,7 +16,9 @@ int32_t VirtualKeyOfScancode(int sc) {
     if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) return 97 + (sc - SDL_SCANCODE_KP_1);
     switch (sc) {
         case SDL_SCANCODE_0: return '0';
-        case SDL_SCANCODE_RETURN: case SDL_SCANCODE_KP_ENTER: case SDL_SCANCODE_RETURN2: return 13;
+        case SDL_SCANCODE_RETURN:
+        case SDL_SCANCODE_KP_ENTER:
+        case SDL_SCANCODE_RETURN2: return 13;
         case SDL_SCANCODE_ESCAPE: return 27;
         case SDL_SCANCODE_BACKSPACE: return 8;
         case SDL_SCANCODE_TAB: return 9;
@@ -25,14 +27,16 @@ int32_t VirtualKeyOfScancode(int sc) {
         case SDL_SCANCODE_EQUALS: return 187;
         case SDL_SCANCODE_LEFTBRACKET: return 219;
         case SDL_SCANCODE_RIGHTBRACKET: return 221;
-        case SDL_SCANCODE_BACKSLASH: case SDL_SCANCODE_NONUSHASH: return 220;
+        case SDL_SCANCODE_BACKSLASH:
+        case SDL_SCANCODE_NONUSHASH: return 220;
         case SDL_SCANCODE_SEMICOLON: return 186;
         case SDL_SCANCODE_APOSTROPHE: return 222;
         case SDL_SCANCODE_GRAVE: return 192;
         case SDL_SCANCODE_COMMA: return 188;
         case SDL_SCANCODE_PERIOD: return 190;
         case SDL_SCANCODE_SLASH: return 191;
-        case SDL_SCANCODE_NONUSBACKSLASH: case SDL_SCANCODE_INTERNATIONAL1: return 226;
+        case SDL_SCANCODE_NONUSBACKSLASH:
+        case SDL_SCANCODE_INTERNATIONAL1: return 226;
         case SDL_SCANCODE_INTERNATIONAL3: return 220;  // the yen key
         case SDL_SCANCODE_INTERNATIONAL2: return 21;   // kana
         case SDL_SCANCODE_INTERNATIONAL4: return 28;   // convert
@@ -137,9 +141,7 @@ void TSdlInputMapper::Apply(const SDL_Event& e) {
             if (e.key.repeat) break;  // repeats are the engine's own (750 ms)
             Key(e.key.keysym.scancode, e.type == SDL_KEYDOWN, e.key.timestamp);
             break;
-        case SDL_MOUSEMOTION:
-            live_.MoveTo(e.motion.x, e.motion.y);
-            break;
+        case SDL_MOUSEMOTION: live_.MoveTo(e.motion.x, e.motion.y); break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int slot = 0;

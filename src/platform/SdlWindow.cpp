@@ -14,14 +14,18 @@ int32_t VirtualKey(const SDL_Keysym& k) {
     if (c >= '0' && c <= '9') return c;
     if (c >= SDLK_F1 && c <= SDLK_F12) return 112 + (c - SDLK_F1);
     switch (c) {
-        case SDLK_RETURN: case SDLK_KP_ENTER: return 13;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
         case SDLK_ESCAPE: return 27;
         case SDLK_SPACE: return 32;
         case SDLK_BACKSPACE: return 8;
         case SDLK_TAB: return 9;
-        case SDLK_LSHIFT: case SDLK_RSHIFT: return 16;
-        case SDLK_LCTRL: case SDLK_RCTRL: return 17;
-        case SDLK_LALT: case SDLK_RALT: return 18;
+        case SDLK_LSHIFT:
+        case SDLK_RSHIFT: return 16;
+        case SDLK_LCTRL:
+        case SDLK_RCTRL: return 17;
+        case SDLK_LALT:
+        case SDLK_RALT: return 18;
         case SDLK_PAGEUP: return 33;
         case SDLK_PAGEDOWN: return 34;
         case SDLK_END: return 35;
@@ -46,8 +50,8 @@ std::unique_ptr<TSdlWindow> TSdlWindow::Create(std::string* err) {
         if (err) *err = SDL_GetError();
         return nullptr;
     }
-    SDL_Window* w = SDL_CreateWindow("Untitle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
-                                     SDL_WINDOW_HIDDEN);
+    SDL_Window* w =
+        SDL_CreateWindow("Untitle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_HIDDEN);
     if (!w) {
         if (err) *err = SDL_GetError();
         return nullptr;
@@ -66,9 +70,7 @@ void TSdlWindow::SetCaption(const std::string& c) {
 
 void TSdlWindow::SetClientSize(int w, int h) { SDL_SetWindowSize(window_, w, h); }
 
-void TSdlWindow::CentreOnDesktop() {
-    SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-}
+void TSdlWindow::CentreOnDesktop() { SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED); }
 
 void TSdlWindow::Show() {
     SDL_ShowWindow(window_);
@@ -80,9 +82,7 @@ void TSdlWindow::Close() {
     showing_ = false;
 }
 
-bool TSdlWindow::IsActive() const {
-    return showing_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0;
-}
+bool TSdlWindow::IsActive() const { return showing_ && (SDL_GetWindowFlags(window_) & SDL_WINDOW_INPUT_FOCUS) != 0; }
 
 bool TSdlWindow::IsMinimized() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED) != 0; }
 

@@ -17,18 +17,18 @@ namespace zel {
 
 struct TWindowEvent {
     enum Kind : uint8_t {
-        Close,      // close request from the title bar, the system menu or the tray
-        Paint,      // the client area must be redrawn
+        Close,  // close request from the title bar, the system menu or the tray
+        Paint,  // the client area must be redrawn
         Minimized,
         Restored,
         FocusGained,
         FocusLost,
-        KeyDown,    // code = virtual-key code
+        KeyDown,  // code = virtual-key code
         KeyUp,
         MouseMove,  // x, y in client coordinates
         MouseDown,  // code 0 left, 1 right
         MouseUp,
-        Wheel,      // code = wheel steps (positive away from the player)
+        Wheel,  // code = wheel steps (positive away from the player)
     };
     Kind kind;
     int32_t code = 0;
@@ -58,10 +58,16 @@ class THeadlessWindow final : public IWindow {
 public:
     void SetCaption(const std::string& c) override { caption_ = c; }
     std::string Caption() const override { return caption_; }
-    void SetClientSize(int w, int h) override { width_ = w; height_ = h; }
+    void SetClientSize(int w, int h) override {
+        width_ = w;
+        height_ = h;
+    }
     void CentreOnDesktop() override {}
     void Show() override { showing_ = true; }
-    void Close() override { showing_ = false; closed_ = true; }
+    void Close() override {
+        showing_ = false;
+        closed_ = true;
+    }
     bool IsShowing() const override { return showing_; }
     bool IsActive() const override { return active_ && showing_; }
     bool IsMinimized() const override { return minimized_; }

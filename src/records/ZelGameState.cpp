@@ -20,7 +20,6 @@ constexpr size_t kSaveTextRoom = 63, kLayoutRoom = 127, kPatternRoom = 15, kPatt
 constexpr int kLogSlots = 256, kEffectChannels = 15, kStreamChannels = 16;
 constexpr size_t kMovieRecordSize = 156;
 
-
 // ---- The empty records of parts the engine does not hold ----
 
 void WriteEmptyPaths(TMemoryStream& s) {
@@ -229,7 +228,8 @@ bool ReadGameState(TMemoryStream& s, TZelScript& script, const TGameStateParts& 
         if (!Load(p.movie, s, ReadMovie)) return fail("the movie state is damaged");
         if (!Load(p.textDialog, s, ReadTextDialog)) return fail("the text dialog state is damaged");
         std::string storeWhy;
-        if (!script.Calc().OwnGlobalStore().LoadFromStream(s, &storeWhy)) return fail("the global variables are damaged");
+        if (!script.Calc().OwnGlobalStore().LoadFromStream(s, &storeWhy))
+            return fail("the global variables are damaged");
         if (!script.Calc().OwnLocalStore().LoadFromStream(s, &storeWhy)) return fail("the local variables are damaged");
         if (!Load(p.saveHook, s, nullptr)) return fail("the save hook's data is damaged");
         TScriptState state = script.State();

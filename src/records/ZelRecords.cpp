@@ -234,8 +234,8 @@ bool TZelRecords::LoadSystemDataAtStart() {
         const auto main = PathOf(kSystemDataName);
         ok = LoadSystemData(kSystemDataBackup);
         if (ok && main && HostFileExists(*main))
-            LogLine(Join({"[NOTICE]:", *main, " could not be read; the system data came from its copy ",
-                          kSystemDataBackup}));
+            LogLine(Join(
+                {"[NOTICE]:", *main, " could not be read; the system data came from its copy ", kSystemDataBackup}));
     }
     ready_ = true;
     lastSystemData_ = SystemDataImage();

@@ -21,7 +21,6 @@ namespace {
 constexpr size_t kScrambledAt = 16, kPackedAt = 17, kTimeAt = 18, kNamesAt = 26, kTextAt = 538, kCheckAt = 666;
 constexpr size_t kShortRoom = 128;  // length byte + 127
 
-
 }  // namespace
 
 double NowAsDays() {
@@ -77,7 +76,8 @@ std::string EncodeBmp15(const TARGB8888& img) {
         const uint32_t* row = img.Row(y);
         for (int32_t x = 0; x < w; ++x) {
             const uint32_t p = row[x];
-            const uint16_t v = static_cast<uint16_t>(((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
+            const uint16_t v =
+                static_cast<uint16_t>(((p >> 19) & 0x1F) << 10 | ((p >> 11) & 0x1F) << 5 | ((p >> 3) & 0x1F));
             AppendLe16(s, v);
         }
         for (uint32_t pad = static_cast<uint32_t>(w) * 2; pad < rowBytes; ++pad) s.push_back('\0');

@@ -81,8 +81,7 @@ TLogLayout TLogLayout::Parse(std::string_view text) {
     l.scrollKnob = v.Text("scrollbar.button.filename");
     l.scrollTrack = v.Text("scrollbar.bar.filename");
     for (int32_t n = 0; n < kStyles; ++n) {
-        const std::vector<std::string> f =
-            SplitFields(",", v.Text("no[" + std::to_string(n) + "]"), true, 0, true);
+        const std::vector<std::string> f = SplitFields(",", v.Text("no[" + std::to_string(n) + "]"), true, 0, true);
         TLogNameStyle& s = l.styles[static_cast<size_t>(n)];
         if (f.size() > 0) s.rowColour = static_cast<uint32_t>(ParseDecimalOrHex(f[0], 0));
         if (f.size() > 1) s.textColour = static_cast<uint32_t>(ParseDecimalOrHex(f[1], -1));

@@ -89,9 +89,9 @@ struct TLogVoice {
 struct TLogInput {
     int32_t x = 0, y = 0;
     bool leftReleased = false, rightReleased = false;
-    int32_t wheel = 0;  // > 0 up, < 0 down
+    int32_t wheel = 0;                 // > 0 up, < 0 down
     std::vector<int32_t> keysPressed;  // virtual-key codes
-    bool leftHeld = false;  // drags the scroll bar's knob
+    bool leftHeld = false;             // drags the scroll bar's knob
 };
 
 // The screen's widgets as the behaviour drives them: the list of rows and

@@ -54,7 +54,9 @@ void Image(TARGB8888CellDraw& cells, const TARGB8888& img, int64_t x, int64_t y,
 }  // namespace
 
 TLogView::TLogView(IGameFiles* files, TAnimationResources& resources, const TMessageServices* services)
-    : files_(files), resources_(resources), services_(services),
+    : files_(files),
+      resources_(resources),
+      services_(services),
       bar_(std::make_unique<TImageScrollBar>(files, resources)) {}
 
 TLogView::~TLogView() = default;
@@ -227,9 +229,11 @@ void TLogView::Draw(TARGB8888CellDraw& cells) const {
                 Image(cells, pic, l.pictureX + px, l.pictureY + py + (y0 + y1) / 2 - pic.Height() / 2, kPictureLayer);
         }
         if (l.borderLineColour != 0)
-            cells.AddColourCellARGB(SatInt32(px + l.hitArea.left), SatInt32(py + y1 - 1), SatInt32(px + l.hitArea.right),
-                                    SatInt32(py + y1), kLineLayer, 0, l.borderLineColour, 2);
-        if (!list_->RowText(i).empty() && !icon_.Empty()) Image(cells, icon_, l.iconX + px, l.iconY + py + y0, kIconLayer);
+            cells.AddColourCellARGB(SatInt32(px + l.hitArea.left), SatInt32(py + y1 - 1),
+                                    SatInt32(px + l.hitArea.right), SatInt32(py + y1), kLineLayer, 0,
+                                    l.borderLineColour, 2);
+        if (!list_->RowText(i).empty() && !icon_.Empty())
+            Image(cells, icon_, l.iconX + px, l.iconY + py + y0, kIconLayer);
     }
 }
 

@@ -12,7 +12,7 @@
 namespace zel {
 
 struct TDialogButton {
-    std::string caption;      // Shift-JIS
+    std::string caption;  // Shift-JIS
     int32_t result = 0;
     std::string accelerator;  // the character after the caption's first "(", or empty
 };
@@ -38,7 +38,7 @@ struct TDialogContent {
     // The text viewer: a scrolling text filling the panel, laid out as the
     // viewer's client size says (MemoLayout), and the button that copies it.
     bool hasView = false;
-    std::string viewText;  // Shift-JIS
+    std::string viewText;                   // Shift-JIS
     int32_t viewWidth = 0, viewHeight = 0;  // the client size wanted; 0: the default
 };
 

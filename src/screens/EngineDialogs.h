@@ -30,8 +30,7 @@ TDialogContent MakeConfirm3Dialog(std::string_view caption, std::string_view tex
 // 1 exit, 0 back to title, -1 cancel or window closed; the cancel button has
 // the focus when it opens.
 TDialogContent MakeExitDialog(std::string_view caption, std::string_view text, std::string_view exitCaption,
-                              std::string_view cancelCaption, std::string_view titleCaption,
-                              std::string_view appTitle);
+                              std::string_view cancelCaption, std::string_view titleCaption, std::string_view appTitle);
 
 struct TPlainTextAnswer {
     int accepted = 0;  // 1 accepted (always 1 with a single button)

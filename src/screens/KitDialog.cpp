@@ -14,7 +14,8 @@ constexpr int32_t kShownRows = 8;  // rows of a list shown at once
 
 }  // namespace
 
-TKitDialog::TKitDialog(TDialogContent content, const TKitPainter& painter) : content_(std::move(content)), painter_(painter) {
+TKitDialog::TKitDialog(TDialogContent content, const TKitPainter& painter)
+    : content_(std::move(content)), painter_(painter) {
     panel_.title = content_.caption;
     body_.text = content_.text;
     note_.text = content_.note;
@@ -209,7 +210,8 @@ TKitDialog::Step TKitDialog::Handle(const TKitEvent& e) {
                 field_.Insert(e.text);
                 return Step::Running;
             }
-            if (const int b = FindAccelerator(content_.buttons, Sj(e.text)); b >= 0) return Press(static_cast<size_t>(b));
+            if (const int b = FindAccelerator(content_.buttons, Sj(e.text)); b >= 0)
+                return Press(static_cast<size_t>(b));
             return Step::Running;
         case TKitEvent::Compose:
             if (fieldFocused_) field_.SetComposition(e.text);

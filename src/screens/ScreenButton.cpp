@@ -55,10 +55,8 @@ void TScreenButton::SetState(const std::string& label) {
 
 void TScreenButton::SetVisible(bool on) {
     if (on == button_.Visible()) return;
-    if (on)
-        button_.Show();
-    else
-        button_.Hide();
+    if (on) button_.Show();
+    else button_.Hide();
 }
 
 void TScreenButton::SetText(const std::string& text) {

@@ -97,7 +97,10 @@ private:
 class TKitTextView {
 public:
     TRect rect;
-    void SetText(std::string_view sjis) { lines_ = SplitKitLines(sjis); top_ = 0; }
+    void SetText(std::string_view sjis) {
+        lines_ = SplitKitLines(sjis);
+        top_ = 0;
+    }
     const std::vector<std::string>& Lines() const { return lines_; }
     int32_t Top() const { return top_; }
     int32_t VisibleLines(const TKitPainter& p) const;

@@ -1,6 +1,5 @@
 #include "screens/ZelFileSelect.h"
 
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -134,7 +133,8 @@ std::optional<TSaveSummary> TZelFileselect::ReadSummary(const std::string& name,
 void TZelFileselect::LoadLayout(bool save) {
     const std::string name = host_.LayoutName(save);
     std::string path = kFolder + name;
-    if (name.empty() || !host_.GameFileExists(path)) path = std::string(kFolder) + (save ? "SaveLayout.dat" : "LoadLayout.dat");
+    if (name.empty() || !host_.GameFileExists(path))
+        path = std::string(kFolder) + (save ? "SaveLayout.dat" : "LoadLayout.dat");
     if (!loaded_.empty() && EqualsNoCase(path, loaded_)) return;
     Close();
     loaded_ = path;
@@ -237,8 +237,8 @@ void TZelFileselect::FillButton(IFileEntry& e, bool selectButton, int32_t j, con
     const int32_t number = selectButton ? selectedNumber_ : page_ * slots_ + j;
     e.SetChecked(!selected_.empty() && slot->name == selected_ && !selectButton);
     const TSlot* s = ReadSlot(*slot);
-    const std::string& tmpl = s ? (selectButton ? selectText_ : existsText_)
-                                : (selectButton ? emptySelectText_ : emptyExistsText_);
+    const std::string& tmpl =
+        s ? (selectButton ? selectText_ : existsText_) : (selectButton ? emptySelectText_ : emptyExistsText_);
     e.SetText(FillSlotTemplate(tmpl, number, s ? &s->summary : nullptr));
     e.SetVisible(true);
     e.SetState(label);
@@ -276,10 +276,8 @@ void TZelFileselect::Rebuild(const std::string& label) {
         } else if (a == "selectcancel") {
             e.SetLocked(locked = selected_.empty());
         } else if (a == "select") {
-            if (selected_.empty())
-                e.SetVisible(false);
-            else
-                FillButton(e, true, -1, label);
+            if (selected_.empty()) e.SetVisible(false);
+            else FillButton(e, true, -1, label);
             continue;
         } else if (a == "quicksave") {
             e.SetLocked(locked = host_.QuickSaveCount() <= 0);
@@ -295,12 +293,9 @@ void TZelFileselect::Rebuild(const std::string& label) {
         const std::string& a = i.action;
         const TSlot* s = nullptr;
         bool show = true;
-        if (const int32_t j = DataIndex(a); j >= 0)
-            s = ReadSlot(Slot(j));
-        else if (a == "select")
-            show = !selected_.empty() && ((s = ReadSlot(selectedSlot_)), true);
-        else
-            continue;
+        if (const int32_t j = DataIndex(a); j >= 0) s = ReadSlot(Slot(j));
+        else if (a == "select") show = !selected_.empty() && ((s = ReadSlot(selectedSlot_)), true);
+        else continue;
         i.entry->SetPicture(s && s->thumbnail ? s->thumbnail.get() : noData_.get());
         i.entry->SetVisible(show);
     }
@@ -399,10 +394,8 @@ void TZelFileselect::DoLoad() {
 }
 
 void TZelFileselect::Confirmed() {
-    if (save_)
-        DoSave();
-    else
-        DoLoad();
+    if (save_) DoSave();
+    else DoLoad();
 }
 
 void TZelFileselect::DoDelete() {
@@ -508,7 +501,8 @@ std::string TZelFileselect::QuickLoadChoice() {
     list.cancel = l.Get("cancelbutton");
     for (int32_t n = 0; n < count; ++n) {
         const std::optional<TSaveSummary> s = ReadSummary(QuickSaveSlotName(n), nullptr);
-        list.lines.push_back(FillSlotTemplate(s ? l.Get("fileexiststext") : l.Get("fileemptytext"), n, s ? &*s : nullptr));
+        list.lines.push_back(
+            FillSlotTemplate(s ? l.Get("fileexiststext") : l.Get("fileemptytext"), n, s ? &*s : nullptr));
         list.enabled.push_back(s.has_value());
     }
     const int32_t chosen = host_.ChooseFromList(list);

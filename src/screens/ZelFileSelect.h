@@ -84,8 +84,7 @@ public:
     virtual int32_t ChooseFromList(const TListRequest& request) = 0;
     virtual TMenuInput Input() = 0;
     virtual std::unique_ptr<IFileEntry> MakeEntry(const std::string& first, const std::string& second, int32_t x,
-                                                  int32_t y, int32_t z, const TRect& hit,
-                                                  const TRect& textArea) = 0;
+                                                  int32_t y, int32_t z, const TRect& hit, const TRect& textArea) = 0;
     virtual TARGB8888* DrawTarget() = 0;
     virtual void ShowDrawn() {}
 };

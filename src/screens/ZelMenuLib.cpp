@@ -26,7 +26,6 @@ std::vector<std::string> Fields(std::string_view value) {
     return f;
 }
 
-
 std::string Word(const std::string& action) {
     const size_t colon = action.find(':');
     return AsciiLower(action.substr(0, colon));
@@ -52,17 +51,25 @@ std::unique_ptr<TARGB8888> CaptureBackdrop(const std::function<bool(TARGB8888&)>
 
 uint8_t MenuResultCode(const std::string& word) {
     using R = MenuResult;
-    static const std::pair<const char*, R> kWords[] = {
-        {"cancel", R::Cancel},           {"load", R::Load},
-        {"save", R::Save},               {"log", R::Log},
-        {"text", R::Text},               {"view", R::View},
-        {"skip", R::Skip},               {"auto", R::Auto},
-        {"logskip", R::LogSkip},         {"screen", R::Screen},
-        {"config", R::Config},           {"exit", R::Exit},
-        {"reset", R::Reset},             {"quicksave", R::QuickSave},
-        {"quickload", R::QuickLoad},     {"selectload", R::SelectLoad},
-        {"scenereturn", R::SceneReturn}, {"sceneskipload", R::SceneSkipLoad},
-        {"sceneskipnoload", R::SceneSkipNoLoad}};
+    static const std::pair<const char*, R> kWords[] = {{"cancel", R::Cancel},
+                                                       {"load", R::Load},
+                                                       {"save", R::Save},
+                                                       {"log", R::Log},
+                                                       {"text", R::Text},
+                                                       {"view", R::View},
+                                                       {"skip", R::Skip},
+                                                       {"auto", R::Auto},
+                                                       {"logskip", R::LogSkip},
+                                                       {"screen", R::Screen},
+                                                       {"config", R::Config},
+                                                       {"exit", R::Exit},
+                                                       {"reset", R::Reset},
+                                                       {"quicksave", R::QuickSave},
+                                                       {"quickload", R::QuickLoad},
+                                                       {"selectload", R::SelectLoad},
+                                                       {"scenereturn", R::SceneReturn},
+                                                       {"sceneskipload", R::SceneSkipLoad},
+                                                       {"sceneskipnoload", R::SceneSkipNoLoad}};
     for (const auto& [w, code] : kWords)
         if (word == w) return static_cast<uint8_t>(code);
     return 0;
@@ -97,7 +104,8 @@ void TZelMenu::Parse(const std::string& text) {
     endMute_ = Clamp32(ParseNumber(l.Get("endmutetime")));
     clickMute_ = Clamp32(ParseNumber(l.Get("clickmutetime")));
     // The counts are bounded by the entries the layout really has.
-    const int64_t buttons = std::clamp<int64_t>(ParseNumber(l.Get("buttoncount")), 0, l.IndexBound("btn[", kMaxEntries));
+    const int64_t buttons =
+        std::clamp<int64_t>(ParseNumber(l.Get("buttoncount")), 0, l.IndexBound("btn[", kMaxEntries));
     const int64_t images = std::clamp<int64_t>(ParseNumber(l.Get("imagecount")), 0, l.IndexBound("img[", kMaxEntries));
     auto make = [&](const std::string& prefix, int64_t i) {
         const std::string k = prefix + "[" + std::to_string(i) + "].";
@@ -105,7 +113,7 @@ void TZelMenu::Parse(const std::string& text) {
         const std::vector<std::string> pos = Fields(l.Get(k + "position"));
         const std::vector<std::string> hit = Fields(l.Get(k + "hitsize"));
         const TRect r{Clamp32(ParseNumber(hit[0])), Clamp32(ParseNumber(hit[1])), Clamp32(ParseNumber(hit[2])),
-                          Clamp32(ParseNumber(hit[3]))};
+                      Clamp32(ParseNumber(hit[3]))};
         return host_.MakeEntry(kMenuFolder + files[0], kMenuFolder + files[1], Clamp32(ParseNumber(pos[0])),
                                Clamp32(ParseNumber(pos[1])), Clamp32(ParseNumber(pos[2])), r);
     };

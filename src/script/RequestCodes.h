@@ -9,10 +9,31 @@ namespace zel {
 
 namespace SystemRequest {
 enum : int32_t {
-    None = 0, Quit = 1, ExitConfirm = 2, Menu = 3, Log = 4, Screen = 5, ApplyConfig = 6, ResetConfirm = 7,
-    ResetTo = 8, Save = 9, Load = 10, Config = 11, View = 12, Auto = 13, Skip = 14, LogSkip = 15,
-    QuickSave = 16, QuickLoad = 17, SelectLoad = 18, ConfigVolume = 19, ConfigVoice = 20, SceneReturn = 21,
-    Custom = 22, SystemScriptEnd = 23, Minimize = 24,
+    None = 0,
+    Quit = 1,
+    ExitConfirm = 2,
+    Menu = 3,
+    Log = 4,
+    Screen = 5,
+    ApplyConfig = 6,
+    ResetConfirm = 7,
+    ResetTo = 8,
+    Save = 9,
+    Load = 10,
+    Config = 11,
+    View = 12,
+    Auto = 13,
+    Skip = 14,
+    LogSkip = 15,
+    QuickSave = 16,
+    QuickLoad = 17,
+    SelectLoad = 18,
+    ConfigVolume = 19,
+    ConfigVoice = 20,
+    SceneReturn = 21,
+    Custom = 22,
+    SystemScriptEnd = 23,
+    Minimize = 24,
 };
 }
 

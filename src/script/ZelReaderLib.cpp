@@ -5,8 +5,8 @@
 #include <limits>
 #include <memory>
 
-#include "base/ErrorLog.h"
 #include "base/ByteFields.h"
+#include "base/ErrorLog.h"
 #include "base/Errors.h"
 #include "base/IntMath.h"
 #include "base/MemStream.h"
@@ -23,7 +23,8 @@ namespace {
 enum : uint8_t { kSegPlain = 0, kSegLead = 1, kSegSpecial = 2 };
 constexpr std::array<uint8_t, 256> kSegClass = [] {
     std::array<uint8_t, 256> t{};
-    for (int b = 0; b < 256; ++b) t[static_cast<size_t>(b)] = IsLeadByte(static_cast<uint8_t>(b)) ? kSegLead : kSegPlain;
+    for (int b = 0; b < 256; ++b)
+        t[static_cast<size_t>(b)] = IsLeadByte(static_cast<uint8_t>(b)) ? kSegLead : kSegPlain;
     for (char c : {'{', '}', '"', '\\'}) t[static_cast<uint8_t>(c)] = kSegSpecial;
     return t;
 }();
@@ -58,7 +59,6 @@ constexpr char kColumnMark[] = "\x8c\x85";
 
 // Smallest stored rule: two empty strings and the kind.
 constexpr uint64_t kMinRuleBytes = 2 + 2 + 4;
-
 
 // Removes TABs and a "//" comment that stands outside quotes and braces.
 std::string StripLineComment(std::string_view line) {
@@ -466,24 +466,19 @@ bool TZelReader::RemoveReplacement(std::string_view pattern) {
 
 void TZelReader::SetTextPrefix(std::string_view text) { prefix_ = CutToBytes(text, kMaxShortText); }
 
-void TZelReader::SetEmptyLineText(std::string_view text) {
-    emptyLineText_ = CutToBytes(text, kMaxShortText);
-}
+void TZelReader::SetEmptyLineText(std::string_view text) { emptyLineText_ = CutToBytes(text, kMaxShortText); }
 
 std::string TZelReader::ApplyReplacements(const std::string& line) const {
     if (rules_.empty()) return line;
     // Regular-expression rules see the line with its break, as the rules are
     // written for; the break is taken out again afterwards.
-    const bool withBreak =
-        std::any_of(rules_.begin(), rules_.end(), [](const TReplaceData& r) { return r.kind > 0; });
+    const bool withBreak = std::any_of(rules_.begin(), rules_.end(), [](const TReplaceData& r) { return r.kind > 0; });
     std::string w = line;
     if (withBreak) w += "\r\n";
     for (const TReplaceData& r : rules_) {
         if (r.pattern.empty()) continue;
         switch (r.kind) {
-            case 0:
-                w = ReplaceNoCase(w, r.pattern, r.replacement);
-                break;
+            case 0: w = ReplaceNoCase(w, r.pattern, r.replacement); break;
             case 1:
                 if (regexp_ && regexp_->Matches(r.pattern, w)) w.insert(0, r.replacement);
                 break;
@@ -502,8 +497,7 @@ std::string TZelReader::ApplyReplacements(const std::string& line) const {
             case 4:
                 if (regexp_) w = regexp_->Transliterate(r.pattern, w);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     return withBreak ? RemoveCrLf(w) : w;

@@ -51,9 +51,9 @@ struct TLabelData {
 
 // A per-line text replacement rule.
 struct TReplaceData {
-    std::string pattern;      // rules with an empty pattern are skipped
+    std::string pattern;  // rules with an empty pattern are skipped
     std::string replacement;
-    int32_t kind = 0;         // 0 plain, 1 match-prefix, 2 substitute, 3 split-join, 4 translate
+    int32_t kind = 0;  // 0 plain, 1 match-prefix, 2 substitute, 3 split-join, 4 translate
 };
 
 // Sum over the bytes of name of byte * ((index + 1) mod 256), wrapping.
@@ -65,7 +65,7 @@ public:
     // label's file followed by the label name, and the lines since the label.
     using LineCallback = std::function<void(std::string_view key, int32_t linesSinceLabel)>;
 
-    static constexpr size_t kMaxShortText = 127;   // file name, label, prefix, empty-line text
+    static constexpr size_t kMaxShortText = 127;  // file name, label, prefix, empty-line text
     static constexpr size_t kMaxIncludeFiles = 100;
     static constexpr int kSplitLimit = 32;
 

@@ -60,7 +60,9 @@ bool TZelScript::GeneralCommand(int32_t code, const std::vector<std::string>& f)
         case Cmd("hanc"): stringResult(ToHalfWidth(StrArg(f[1]))); return true;
         case Cmd("zenc"): stringResult(ToFullWidth(StrArg(f[1]))); return true;
         case Cmd("len"): intResult(CharCount(StrArg(f[1]))); return true;
-        case Cmd("hlen"): intResult(static_cast<int32_t>(std::min<size_t>(StrArg(f[1]).size(), INT32_MAX))); return true;
+        case Cmd("hlen"):
+            intResult(static_cast<int32_t>(std::min<size_t>(StrArg(f[1]).size(), INT32_MAX)));
+            return true;
         case Cmd("pos"): {
             const std::string needle = StrArg(f[1]);
             intResult(CharPos(AsciiLower(needle), AsciiLower(StrArg(f[2]))));
@@ -325,7 +327,8 @@ void TZelScript::ClickWait(const std::vector<std::string>& f) {
     if (t == 0) {
         r.waitTime = -1;
         const int32_t add = services_.autoPlayClickTime ? services_.autoPlayClickTime() : 0;
-        state_.autoPlayDelay = static_cast<int32_t>(std::clamp<int64_t>(int64_t{state_.autoPlayDelay} + add, 0, INT32_MAX));
+        state_.autoPlayDelay =
+            static_cast<int32_t>(std::clamp<int64_t>(int64_t{state_.autoPlayDelay} + add, 0, INT32_MAX));
     }
     r.creditTime = f[2].empty() ? r.waitTime : credit;
 }

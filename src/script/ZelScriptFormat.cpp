@@ -70,7 +70,8 @@ void FormatInteger(const TConversion& conv, int32_t value, std::string& out) {
     }
     const char* digitsOf = conv.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string digits;
-    for (uint32_t m = magnitude; m != 0; m /= static_cast<uint32_t>(base)) digits.push_back(digitsOf[m % static_cast<uint32_t>(base)]);
+    for (uint32_t m = magnitude; m != 0; m /= static_cast<uint32_t>(base))
+        digits.push_back(digitsOf[m % static_cast<uint32_t>(base)]);
     // Without a precision, zero still shows one digit; precision 0 shows none.
     if (digits.empty() && conv.precision != 0) digits.push_back('0');
     std::reverse(digits.begin(), digits.end());

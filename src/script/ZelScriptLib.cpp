@@ -242,7 +242,9 @@ void TZelScript::ClearResults() {
     g.ResetItem("ResultObj", 0, true);
 }
 
-void TZelScript::SetResultInt(int32_t value, int32_t index) { calc_.GlobalStore().WriteInteger("ResultInt", index, value); }
+void TZelScript::SetResultInt(int32_t value, int32_t index) {
+    calc_.GlobalStore().WriteInteger("ResultInt", index, value);
+}
 
 void TZelScript::SetResultStr(std::string_view text, int32_t index) {
     calc_.GlobalStore().WriteString("ResultStr", index, text);
@@ -568,8 +570,8 @@ void TZelScript::Go(const std::vector<std::string>& f, bool keepRoutine) {
         if (keepRoutine) Routine().PopTo(0);
         else thread_.PopTo(0);
     } else {
-        ReportError(Sj(keepRoutine ? "\\jmp：ジャンプ先が見つかりません：" : "\\go：ジャンプ先が見つかりません：") + f[1] +
-                    ":" + f[2]);
+        ReportError(Sj(keepRoutine ? "\\jmp：ジャンプ先が見つかりません：" : "\\go：ジャンプ先が見つかりません：") +
+                    f[1] + ":" + f[2]);
     }
     UpdateFileVariables();
 }
@@ -643,7 +645,8 @@ void TZelScript::Return(std::string_view labelField) {
         if (base && reader_.GotoFilePosition(base->file, base->label, base->lineOffset, base->column, false)) {
             thread_.PopTo(target);
         } else {
-            ReportError(Sj("\\ret：戻り先が見つかりません：") + (base ? base->label + ":" + base->file : std::string()));
+            ReportError(Sj("\\ret：戻り先が見つかりません：") +
+                        (base ? base->label + ":" + base->file : std::string()));
         }
     } else {
         ReportError(Sj("\\ret : 対となる\\subが見つかりません : ") + label);

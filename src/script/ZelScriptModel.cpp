@@ -38,10 +38,8 @@ bool IsSkippingBlockKind(uint8_t kind) {
         case bkForEnd:
         case bkForContinue:
         case bkCaseInSkipped:
-        case bkCaseSkip:
-            return true;
-        default:
-            return false;
+        case bkCaseSkip: return true;
+        default: return false;
     }
 }
 

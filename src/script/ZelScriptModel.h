@@ -84,9 +84,7 @@ public:
 
     int32_t Count() const { return static_cast<int32_t>(children_.size()); }
     // The child at i, or nullptr when i is out of range.
-    Child* Get(int32_t i) const {
-        return (i >= 0 && i < Count()) ? children_[static_cast<size_t>(i)].get() : nullptr;
-    }
+    Child* Get(int32_t i) const { return (i >= 0 && i < Count()) ? children_[static_cast<size_t>(i)].get() : nullptr; }
     // The last child, or nullptr when there is none.
     Child* Top() const { return children_.empty() ? nullptr : children_.back().get(); }
     // Frees the last child; false when the list is empty.
@@ -129,11 +127,11 @@ public:
     bool LoadFromStream(TMemoryStream& s) override;
     void Clear() override;
 
-    std::string file;       // script file current when the block was opened
+    std::string file;  // script file current when the block was opened
     uint8_t kind = bkFresh;
-    std::string label;      // current label when the block was opened
-    int32_t lineOffset = 0; // lines since that label at that moment
-    int32_t column = 0;     // column right after the opening command
+    std::string label;       // current label when the block was opened
+    int32_t lineOffset = 0;  // lines since that label at that moment
+    int32_t column = 0;      // column right after the opening command
     // 0: \if value / \for condition / \case value; 1: \for step / \case matched flag.
     std::array<std::string, kBlockValueCount> values;
 };

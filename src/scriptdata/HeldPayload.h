@@ -44,9 +44,8 @@ protected:
 // sent to an object of the kind (false: not one of its words).
 template <class P, class Make, class Words>
 void RegisterPayloadKind(TZelObjectManager& objects, uint8_t kind, Make make, Words words) {
-    objects.SetPayloadFactory(kind, [make](uint8_t, std::string_view) -> std::unique_ptr<IObjectPayload> {
-        return make();
-    });
+    objects.SetPayloadFactory(kind,
+                              [make](uint8_t, std::string_view) -> std::unique_ptr<IObjectPayload> { return make(); });
     objects.Handlers().Register(kind, [&objects, words](ICommandContext& c, std::string_view name) {
         TZelObjectDataCustom* o = objects.Find(name);
         auto* p = o ? dynamic_cast<P*>(o->Payload()) : nullptr;

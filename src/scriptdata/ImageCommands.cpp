@@ -14,7 +14,6 @@ namespace zel {
 
 namespace {
 
-
 // A layer argument: outside 0..255 means every layer.
 template <class F>
 void ForLayers(int32_t layer, F&& f) {
@@ -90,10 +89,8 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
         case Cmd("mm"): img.SetCurve(static_cast<uint8_t>(n(1))); return true;
         case Cmd("m"): {
             const TReturnValue v = c.Evaluate(c.Field(1));
-            if (v.Kind == rkString)
-                img.StartLabel(v.Text, true);
-            else
-                img.StartLabelNumber(v.IntValue, true);
+            if (v.Kind == rkString) img.StartLabel(v.Text, true);
+            else img.StartLabelNumber(v.IntValue, true);
             return true;
         }
         case Cmd("alg"): img.SetAnchor(n(1), n(2)); return true;
@@ -111,18 +108,14 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
             return true;
         case Cmd("dc"): {
             const int32_t ch = n(1);
-            if (ch < 0 || ch >= TImageLib::kEffectChannels)
-                c.ReportError(Sj("\\dc:範囲外のチャンネルを指定しました"));
-            else
-                img.SetEffectChannel(ch);
+            if (ch < 0 || ch >= TImageLib::kEffectChannels) c.ReportError(Sj("\\dc:範囲外のチャンネルを指定しました"));
+            else img.SetEffectChannel(ch);
             return true;
         }
         case Cmd("sc"): {
             const int32_t ch = n(1);
-            if (ch < 0 || ch >= TImageLib::kStreamChannels)
-                c.ReportError(Sj("\\sc:範囲外のチャンネルを指定しました"));
-            else
-                img.SetStreamChannel(ch);
+            if (ch < 0 || ch >= TImageLib::kStreamChannels) c.ReportError(Sj("\\sc:範囲外のチャンネルを指定しました"));
+            else img.SetStreamChannel(ch);
             return true;
         }
         case Cmd("ps"): img.SetSpeedPercent(n(1)); return true;
@@ -167,9 +160,7 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
             c.ClearResults();
             for (int i = 0; i < TImageLib::kFileCount; ++i) c.SetResultStr(img.FileName(i), i);
             return true;
-        case Cmd("?m"):
-            c.ClearResults();
-            [[fallthrough]];
+        case Cmd("?m"): c.ClearResults(); [[fallthrough]];
         case Cmd("gm"):
             c.SetResultInt(img.LabelNumber());
             c.SetResultStr(img.LabelName());
@@ -196,7 +187,9 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
         case Cmd("?sp"): c.AnswerInts({img.ButtonOffsetX(), img.ButtonOffsetY()}); return true;
         case Cmd("?in"): c.AnswerInts({img.MouseMask()}); return true;
         case Cmd("?out"): c.AnswerInts({img.DrawMask()}); return true;
-        case Cmd("?ui"): c.AnswerInts({img.userInts[0], img.userInts[1], img.userInts[2], img.userInts[3]}); return true;
+        case Cmd("?ui"):
+            c.AnswerInts({img.userInts[0], img.userInts[1], img.userInts[2], img.userInts[3]});
+            return true;
         case Cmd("?us"):
             c.ClearResults();
             for (int i = 0; i < 4; ++i) c.SetResultStr(img.userStrings[static_cast<size_t>(i)], i);
@@ -220,7 +213,8 @@ void RegisterImageKinds(TZelObjectManager& objects, IGameFiles* files, TAnimatio
                         IAnimationSound* sound) {
     for (uint8_t kind : {kKindImage, kKindSysImage})
         RegisterPayloadKind<TImageObjectPayload>(
-            objects, kind, [files, &resources, sound] { return std::make_unique<TImageObjectPayload>(files, resources, sound); },
+            objects, kind,
+            [files, &resources, sound] { return std::make_unique<TImageObjectPayload>(files, resources, sound); },
             [&objects](ICommandContext& c, TImageObjectPayload& p) { return ImageCommand(c, p.image, &objects); });
 }
 

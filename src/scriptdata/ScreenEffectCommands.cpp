@@ -35,10 +35,8 @@ bool EffectCommand(ICommandContext& s, TZelGraphic& g) {
                 const std::string resolved = file.empty() ? std::string() : s.ResolvePath(file, true);
                 const int32_t l = layer(4);
                 try {
-                    if (in)
-                        g.FadeIn(duration, l, resolved);
-                    else
-                        g.FadeOut(duration, l, resolved);
+                    if (in) g.FadeIn(duration, l, resolved);
+                    else g.FadeOut(duration, l, resolved);
                 } catch (const EZelError& e) {
                     s.ReportError(e.what());
                 }
@@ -64,7 +62,8 @@ bool EffectCommand(ICommandContext& s, TZelGraphic& g) {
             const bool effect = s.Code() == Cmd("dc");
             const int32_t ch = arg(1);
             if (ch < 0 || ch >= (effect ? kEffectChannels : kStreamChannels)) {
-                s.ReportError(Sj(effect ? "\\dc:範囲外のチャンネルを指定しました" : "\\sc:範囲外のチャンネルを指定しました"));
+                s.ReportError(
+                    Sj(effect ? "\\dc:範囲外のチャンネルを指定しました" : "\\sc:範囲外のチャンネルを指定しました"));
             } else if (effect) {
                 g.SetWipeEffectChannel(static_cast<uint8_t>(ch));
             } else {
@@ -110,8 +109,10 @@ bool CameraCommand(ICommandContext& s, TCamera& cam) {
 }  // namespace
 
 void RegisterScreenEffectCommands(TObjectCommandRegistry& registry, TZelGraphic& graphic, TCamera& camera) {
-    registry.Register(kKindEffect, [&graphic](ICommandContext& c, std::string_view) { return EffectCommand(c, graphic); });
-    registry.Register(kKindCamera, [&camera](ICommandContext& c, std::string_view) { return CameraCommand(c, camera); });
+    registry.Register(kKindEffect,
+                      [&graphic](ICommandContext& c, std::string_view) { return EffectCommand(c, graphic); });
+    registry.Register(kKindCamera,
+                      [&camera](ICommandContext& c, std::string_view) { return CameraCommand(c, camera); });
 }
 
 }  // namespace zel

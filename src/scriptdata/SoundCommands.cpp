@@ -47,7 +47,8 @@ bool StreamCommand(ICommandContext& c, TSSound& st, int32_t i) {
     auto arg = [&](size_t k) { return c.IntArg(k); };
     switch (c.Code()) {
         case Cmd("l"):
-            LoadCommand(c, "\\l：サウンドデータのロードに失敗：", [&](const std::string& f) { return st.Load(i, f, 0, false, 0); });
+            LoadCommand(c, "\\l：サウンドデータのロードに失敗：",
+                        [&](const std::string& f) { return st.Load(i, f, 0, false, 0); });
             return true;
         case Cmd("i"): st.Clear(i); return true;
         case Cmd("p"): st.Play(i, arg(1) == 1); return true;
@@ -95,9 +96,7 @@ bool StreamCommand(ICommandContext& c, TSSound& st, int32_t i) {
         case Cmd("?nt"): Query(c, st.AudibleMs(i)); return true;
         case Cmd("?sk"): Query(c, st.DecoderMs(i)); return true;
         // Only the "?" words clear the results first.
-        case Cmd("?tt"):
-            c.ClearResults();
-            [[fallthrough]];
+        case Cmd("?tt"): c.ClearResults(); [[fallthrough]];
         case Cmd("tt"):
         case Cmd("gt"):
             c.SetResultInt(st.TotalMs(i));
@@ -116,7 +115,8 @@ bool StreamCommand(ICommandContext& c, TSSound& st, int32_t i) {
 bool EffectCommand(ICommandContext& c, TDSound& se, int32_t i) {
     switch (c.Code()) {
         case Cmd("l"):
-            LoadCommand(c, "\\l:サウンドデータのロードに失敗：", [&](const std::string& f) { return se.Load(i, f, 0, false, 2); });
+            LoadCommand(c, "\\l:サウンドデータのロードに失敗：",
+                        [&](const std::string& f) { return se.Load(i, f, 0, false, 2); });
             return true;
         case Cmd("i"): se.Clear(i); return true;
         case Cmd("p"): se.Play(i, c.IntArg(1) == 1, 0); return true;

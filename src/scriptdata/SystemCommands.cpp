@@ -183,7 +183,8 @@ void RegisterSystemCommands(TObjectCommandRegistry& registry, ISystemKeyTable* k
         return h && SystemCommand(c, *h);
     });
     RegisterConfigCommands(registry);
-    registry.Register(kKindSystemKey, [keys](ICommandContext& c, std::string_view) { return SystemKeyCommand(c, keys); });
+    registry.Register(kKindSystemKey,
+                      [keys](ICommandContext& c, std::string_view) { return SystemKeyCommand(c, keys); });
     for (const uint8_t kind : {kKindCursor, kKindScreenCursor}) {
         registry.Register(kind, [kind](ICommandContext& c, std::string_view) {
             ISystemObjectHost* h = c.SystemHost();

@@ -21,7 +21,6 @@ struct TZelCalculation::TReference {
     std::array<std::string_view, 4> Pieces{};  // the first four, trimmed, in written order
 };
 
-
 // What an operand token is, worked out on its first evaluation and kept with
 // the parse: a number literal, a plain variable name (no sign, no index
 // list), or anything else. A plain name also remembers where it was found,
@@ -42,8 +41,8 @@ struct TOperandHint {
 struct TExprNode {
     enum Type : uint8_t { Operand, Operator, Combined };
     uint8_t Kind = Operand;
-    char Op = 0;        // operator code: '0'..'9', 'a'..'f', 'h', 'i', 'j'
-    uint32_t Off = 0;   // operand text in TScratch::text
+    char Op = 0;       // operator code: '0'..'9', 'a'..'f', 'h', 'i', 'j'
+    uint32_t Off = 0;  // operand text in TScratch::text
     uint32_t Len = 0;
     int32_t Left = -1;  // Combined: left and right operand nodes
     int32_t Right = -1;
@@ -53,8 +52,8 @@ struct TExprNode {
 // Working memory of one nesting depth of Evaluate, kept between calls so that
 // evaluating allocates nothing once warmed up.
 struct TZelCalculation::TScratch {
-    std::string src;    // the expression being evaluated
-    std::string text;   // bytes of every operand token
+    std::string src;   // the expression being evaluated
+    std::string text;  // bytes of every operand token
     std::vector<TExprNode> nodes;
     std::vector<int32_t> entries;  // token lists of the groups being converted, stacked
     std::vector<int32_t> postfix;

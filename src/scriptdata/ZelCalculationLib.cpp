@@ -185,8 +185,8 @@ bool TZelCalculation::Assign(std::string_view reference, int32_t level, const TR
     return Store(hit.Scope)->WriteItem(hit.Item, idx, false, value, ref.Name);
 }
 
-bool TZelCalculation::Declare(std::string_view declaration, std::string_view typeName, bool isReference,
-                              int16_t access, int scopeCode, uint8_t elementKind, int32_t level) {
+bool TZelCalculation::Declare(std::string_view declaration, std::string_view typeName, bool isReference, int16_t access,
+                              int scopeCode, uint8_t elementKind, int32_t level) {
     TReference ref;
     SplitReference(declaration, ref);
     if (FindName(ref.Name, level).Scope != scNone) return false;  // no shadowing, no message
@@ -203,8 +203,8 @@ bool TZelCalculation::Declare(std::string_view declaration, std::string_view typ
     }
     TValue* store = Store(scopeCode);
     if (!store) return false;
-    return store->DeclareItem(ref.Name, typeName, isReference, access, elementKind,
-                              scopeCode == scLocal ? level : 0, dims);
+    return store->DeclareItem(ref.Name, typeName, isReference, access, elementKind, scopeCode == scLocal ? level : 0,
+                              dims);
 }
 
 bool TZelCalculation::Undeclare(std::string_view reference, int32_t level) {
@@ -242,7 +242,7 @@ void TZelCalculation::DeclareBuiltinVariables(int streamChannels, int seChannels
         g.DeclareItem(name, type, ref, access, kind, 0, {std::max(count, 1), 1, 1, 1});
     };
     static constexpr std::string_view kSystemObjects[] = {
-        "sys", "dat", "sdat", "eff", "csr", "scsr", "log", "cam", "rep", "path", "show",
+        "sys", "dat", "sdat", "eff",  "csr", "scsr", "log", "cam",  "rep",  "path", "show",
         "tcp", "dlg", "flog", "math", "cfg", "misc", "inp", "skey", "clip", "dlgs", "ext",
     };
     for (std::string_view name : kSystemObjects) declare(name, name, rkObject, false, 1, 1);

@@ -152,8 +152,8 @@ private:
     TValue* localOverride_ = nullptr;
     std::vector<std::unique_ptr<TScratch>> scratch_;
     std::vector<std::shared_ptr<TParsed>> parseCache_;  // kParseCacheSlots slots, picked by a hash of the text
-    int evalDepth_ = 0;  // nested Evaluate calls (picks the scratch)
-    int nesting_ = 0;    // Evaluate calls plus group expansions (the depth limit)
+    int evalDepth_ = 0;                                 // nested Evaluate calls (picks the scratch)
+    int nesting_ = 0;                                   // Evaluate calls plus group expansions (the depth limit)
     bool tooDeep_ = false;
     size_t evaluatedBytes_ = 0;  // text read by the nested evaluations of one expression
 };

@@ -21,11 +21,19 @@ namespace {
 
 bool IsOperatorChar(char c) {
     switch (c) {
-        case '!': case '%': case '&': case '*': case '+': case '-':
-        case '/': case '<': case '=': case '>': case '^': case '|':
-            return true;
-        default:
-            return false;
+        case '!':
+        case '%':
+        case '&':
+        case '*':
+        case '+':
+        case '-':
+        case '/':
+        case '<':
+        case '=':
+        case '>':
+        case '^':
+        case '|': return true;
+        default: return false;
     }
 }
 
@@ -69,12 +77,24 @@ char SingleOperator(char c) {
 
 int OperatorLevel(char op) {
     switch (op) {
-        case 'a': case 'b': case 'c': return 1;
-        case '8': case '9': return 2;
-        case '2': case '3': return 3;
-        case 'd': case 'e': case 'f': return 4;
-        case '0': case '1': case '4': case '5': case 'i': case 'j': return 5;
-        case '6': case '7': return 6;
+        case 'a':
+        case 'b':
+        case 'c': return 1;
+        case '8':
+        case '9': return 2;
+        case '2':
+        case '3': return 3;
+        case 'd':
+        case 'e':
+        case 'f': return 4;
+        case '0':
+        case '1':
+        case '4':
+        case '5':
+        case 'i':
+        case 'j': return 5;
+        case '6':
+        case '7': return 6;
         case 'h': return 7;
         default: return 0;
     }
@@ -534,7 +554,12 @@ bool TZelCalculation::ApplyOperator(char op, TReturnValue& l, TReturnValue& r, i
                 l.SetInteger(op == '8' ? WrapAdd(a, b) : (a & b));
             }
             break;
-        case '0': case '1': case '4': case '5': case 'i': case 'j': {
+        case '0':
+        case '1':
+        case '4':
+        case '5':
+        case 'i':
+        case 'j': {
             const int cmp = textual ? CompareNoCase(l.Text, r.Text) : (a < b ? -1 : a > b ? 1 : 0);
             bool truth = false;
             switch (op) {
@@ -553,17 +578,15 @@ bool TZelCalculation::ApplyOperator(char op, TReturnValue& l, TReturnValue& r, i
             if (l.Kind != rkInteger || r.Kind != rkInteger) return false;
             l.SetInteger(op == '6' ? (a == 1 && b == 1) : (a == 1 || b == 1));
             break;
-        default:
-            return false;
+        default: return false;
     }
     return true;
 }
 
 TScopeHit TZelCalculation::FindOperandName(TOperandHint& hint, std::string_view name, int32_t level) {
     const std::array<const TValue*, 3> stores{&LocalStore(), &GlobalStore(), &SystemStore()};
-    if (hint.Found && hint.Level == level && hint.Stores == stores &&
-        hint.Stamps[0] == stores[0]->LayoutStamp() && hint.Stamps[1] == stores[1]->LayoutStamp() &&
-        hint.Stamps[2] == stores[2]->LayoutStamp())
+    if (hint.Found && hint.Level == level && hint.Stores == stores && hint.Stamps[0] == stores[0]->LayoutStamp() &&
+        hint.Stamps[1] == stores[1]->LayoutStamp() && hint.Stamps[2] == stores[2]->LayoutStamp())
         return {hint.Scope, hint.Item};
     const TScopeHit hit = FindName(name, level);
     hint.Found = hit.Scope != scNone;

@@ -12,9 +12,7 @@ TReturnValue TReturnValue::Integer(int32_t v) {
     return r;
 }
 
-TReturnValue TReturnValue::String(std::string_view text) {
-    return {rkString, TextToInt(text), std::string(text)};
-}
+TReturnValue TReturnValue::String(std::string_view text) { return {rkString, TextToInt(text), std::string(text)}; }
 
 void TReturnValue::SetInteger(int32_t v) {
     Kind = rkInteger;

@@ -35,7 +35,11 @@ struct TReturnValue {
 
     // Turns this value into an integer result: Kind 0, Text the decimal form.
     void SetInteger(int32_t v);
-    void Clear() { Kind = rkError; IntValue = 0; Text.clear(); }
+    void Clear() {
+        Kind = rkError;
+        IntValue = 0;
+        Text.clear();
+    }
 };
 
 // Operand stack of one evaluation: at most Capacity pending values.

@@ -58,14 +58,14 @@ public:
     // Writes exactly one state record. An empty objectName (an element that owns
     // no object) must still give a record, one that OnLoadObject reads back as
     // "no object".
-    virtual void OnSaveObject(TMemoryStream& stream, const std::string& typeName,
-                              const std::string& objectName, const std::string& varName) = 0;
+    virtual void OnSaveObject(TMemoryStream& stream, const std::string& typeName, const std::string& objectName,
+                              const std::string& varName) = 0;
     // Reads one state record, builds the object under objectName and registers
     // it. Returns false when no object was created (the record stood for no
     // object, or the name is taken); the record is consumed either way. A
     // malformed record raises EStreamError.
-    virtual bool OnLoadObject(TMemoryStream& stream, const std::string& typeName,
-                              const std::string& objectName, const std::string& varName) = 0;
+    virtual bool OnLoadObject(TMemoryStream& stream, const std::string& typeName, const std::string& objectName,
+                              const std::string& varName) = 0;
 };
 
 // Callbacks of a store that has no object manager: every object "exists",

@@ -48,10 +48,9 @@ namespace zel {
 class TARGB8888CellDraw;
 class TMemoryStream;
 
-inline constexpr uint8_t kKindSystem = 1, kKindSoundStream = 4, kKindSoundEffect = 5, kKindImage = 6,
-                         kKindMessage = 7, kKindButton = 8, kKindScrollBar = 9, kKindSysImage = 18,
-                         kKindSysButton = 19, kKindFile = 20, kKindStringList = 27, kKindExtensionObject = 34,
-                         kKindExtend = 35;
+inline constexpr uint8_t kKindSystem = 1, kKindSoundStream = 4, kKindSoundEffect = 5, kKindImage = 6, kKindMessage = 7,
+                         kKindButton = 8, kKindScrollBar = 9, kKindSysImage = 18, kKindSysButton = 19, kKindFile = 20,
+                         kKindStringList = 27, kKindExtensionObject = 34, kKindExtend = 35;
 inline constexpr uint8_t kLastKind = 35;
 
 // Payload layers from this one up are fixed to the screen: not shifted by the
@@ -210,8 +209,7 @@ protected:
 // class's object as payload. Its state record is empty.
 class TZelObjectDataDLLObject final : public TZelObjectDataPayload {
 public:
-    TZelObjectDataDLLObject(std::string_view classWord, std::string_view name,
-                            std::unique_ptr<IObjectPayload> payload);
+    TZelObjectDataDLLObject(std::string_view classWord, std::string_view name, std::unique_ptr<IObjectPayload> payload);
     std::string_view TypeWord() const override { return classWord_; }
     bool SaveToStream(TMemoryStream&) const override { return true; }
     bool LoadFromStream(TMemoryStream&) override { return true; }

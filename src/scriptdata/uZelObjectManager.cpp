@@ -134,8 +134,8 @@ void TZelObjectManager::ClearExcept(const std::vector<std::string>& keep) {
     for (size_t i = 0; i < objects_.size(); ++i) {
         const TZelObjectDataCustom* o = objects_[i].get();
         if (!o) continue;
-        const bool kept = std::any_of(keep.begin(), keep.end(),
-                                      [&](const std::string& k) { return EqualsNoCase(k, o->ObjectName); });
+        const bool kept =
+            std::any_of(keep.begin(), keep.end(), [&](const std::string& k) { return EqualsNoCase(k, o->ObjectName); });
         if (!kept) Forget(i);
     }
     if (busy_ == 0) Settle();
@@ -360,8 +360,7 @@ bool TZelObjectManager::Swap(std::string_view a, std::string_view b) {
 
 // ---- object callbacks ----
 
-bool TZelObjectManager::OnCreateObject(const std::string& typeName, const std::string&,
-                                       const std::string& objectName) {
+bool TZelObjectManager::OnCreateObject(const std::string& typeName, const std::string&, const std::string& objectName) {
     return Add(CreateObject(typeName, objectName));
 }
 
@@ -369,8 +368,8 @@ bool TZelObjectManager::OnFreeObject(const std::string&, const std::string&, con
     return Remove(objectName);
 }
 
-void TZelObjectManager::OnSaveObject(TMemoryStream& stream, const std::string& typeName,
-                                     const std::string& objectName, const std::string&) {
+void TZelObjectManager::OnSaveObject(TMemoryStream& stream, const std::string& typeName, const std::string& objectName,
+                                     const std::string&) {
     TZelObjectDataCustom* o = Find(objectName);
     // Records carry no length: an element without its object still writes
     // what a fresh object of its kind would, so the load reads it back whole.
@@ -384,8 +383,8 @@ void TZelObjectManager::OnSaveObject(TMemoryStream& stream, const std::string& t
     if (const auto fresh = CreateObject(typeName, {})) fresh->SaveToStream(stream);
 }
 
-bool TZelObjectManager::OnLoadObject(TMemoryStream& stream, const std::string& typeName,
-                                     const std::string& objectName, const std::string&) {
+bool TZelObjectManager::OnLoadObject(TMemoryStream& stream, const std::string& typeName, const std::string& objectName,
+                                     const std::string&) {
     std::unique_ptr<TZelObjectDataCustom> o = CreateObject(typeName, objectName);
     // Without the kind the rest of the stream cannot be read.
     if (!o) throw EStreamError("stored object \"" + objectName + "\" of unknown kind \"" + typeName + "\"");
@@ -407,9 +406,9 @@ bool TZelObjectManager::ObjectCommand(ICommandContext& context, std::string_view
     TBusy busy(*this);
     if (const TObjectCommandHandler* handler = handlers_.Find(o->TypeNo)) return (*handler)(context, name);
     if (KindHoldsPayload(o->TypeNo) && !o->Payload()) {
-        context.ReportError(std::string(name) + "(" + std::string(o->TypeWord()) + "): " +
-                            std::string(PayloadKindName(o->TypeNo)) + " objects are not available in this build: " +
-                            std::string(context.Command().Segment));
+        context.ReportError(std::string(name) + "(" + std::string(o->TypeWord()) +
+                            "): " + std::string(PayloadKindName(o->TypeNo)) +
+                            " objects are not available in this build: " + std::string(context.Command().Segment));
         return true;
     }
     return false;

@@ -140,8 +140,7 @@ public:
     // ---- IScriptObjects ----
     bool OnCreateObject(const std::string& typeName, const std::string& varName,
                         const std::string& objectName) override;
-    bool OnFreeObject(const std::string& typeName, const std::string& varName,
-                      const std::string& objectName) override;
+    bool OnFreeObject(const std::string& typeName, const std::string& varName, const std::string& objectName) override;
     void OnSaveObject(TMemoryStream& stream, const std::string& typeName, const std::string& objectName,
                       const std::string& varName) override;
     bool OnLoadObject(TMemoryStream& stream, const std::string& typeName, const std::string& objectName,

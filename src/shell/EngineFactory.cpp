@@ -8,24 +8,24 @@
 #include "base/MemStream.h"
 #include "base/MiscMath.h"
 #include "ext/uBregExpLib.h"
-#include "graphics/ARGB8888Lib.h"
 #include "ext/uScriptReplaceDLL.h"
+#include "graphics/ARGB8888Lib.h"
 #include "platform/Dialogs.h"
 #include "platform/SystemFonts.h"
 #include "records/ZelSaveData.h"
+#include "scriptdata/SystemCommands.h"
+#include "shell/BacklogHost.h"
 #include "shell/EngineFonts.h"
 #include "shell/EngineScript.h"
 #include "shell/EngineSound.h"
-#include "shell/BacklogHost.h"
-#include "sound/SoundDevice.h"
 #include "shell/InputEvents.h"
+#include "shell/MenuScreen.h"
 #include "shell/SaveLoadScreen.h"
 #include "shell/ScreenHost.h"
-#include "shell/MenuScreen.h"
-#include "scriptdata/SystemCommands.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/uInputDevice.h"
 #include "shell/uZelSystemKey.h"
+#include "sound/SoundDevice.h"
 #include "storage/GameStorage.h"
 
 namespace zel {
@@ -50,27 +50,25 @@ struct TRunInput {
 // The game script and the system script read their files through the game
 // storage and share one regular-expression matcher and the game's optional
 // line-rewriting plug-in (the working directory is the game root).
-std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeScriptFactory(IGameStorage& storage,
-                                                                                           const TPlatform& platform,
-                                                                                           std::shared_ptr<TRunInput> input,
-                                                                                           TEngineSound* sound,
-                                                                                           std::shared_ptr<TEngineFonts> fonts) {
+std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeScriptFactory(
+    IGameStorage& storage, const TPlatform& platform, std::shared_ptr<TRunInput> input, TEngineSound* sound,
+    std::shared_ptr<TEngineFonts> fonts) {
     IDisplayDevice* display = platform.display;
     IDialogHost* dialogs = platform.dialogs;
     auto regexp = std::make_shared<TBRegExp>();
     auto rewriter = std::make_shared<TScriptReplaceDLL>();
     rewriter->Load(".");  // absent or unusable: lines are read as written
-    return [&storage, regexp, rewriter, display, dialogs, input, sound, fonts](TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
+    return [&storage, regexp, rewriter, display, dialogs, input, sound, fonts](
+               TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
         // The save folder is made at the game script's set-up; without it the engine cannot start.
         if (!parent && ::mkdir(sys.SaveFolder().c_str(), 0755) != 0 && errno != EEXIST) {
             const TMessageTable& m = Messages();
             if (dialogs) dialogs->Message(m.Text("SaveDirectoryERROR"), m.Text("OK"));
             throw EFatal("SaveDirectoryERROR: cannot create " + sys.SaveFolder());
         }
-        auto script = std::make_unique<TEngineScript>(storage, regexp.get(),
-                                                      rewriter->Loaded() ? rewriter.get() : nullptr,
-                                                      dynamic_cast<TEngineScript*>(parent), display, dialogs,
-                                                      sys.SaveFolder());
+        auto script =
+            std::make_unique<TEngineScript>(storage, regexp.get(), rewriter->Loaded() ? rewriter.get() : nullptr,
+                                            dynamic_cast<TEngineScript*>(parent), display, dialogs, sys.SaveFolder());
         if (input) {
             TScriptServices services = script->Script().Services();
             services.input = &input->events;

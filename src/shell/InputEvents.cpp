@@ -52,8 +52,7 @@ void TScriptInputEvents::ServiceInput(TZelScript& script, bool processInput) {
 void TScriptInputEvents::Click(TZelScript& script) {
     if (input_.PointerX() == TInput::kUnknown || input_.PointerY() == TInput::kUnknown)
         script.Click(TZelScript::kNoPosition, TZelScript::kNoPosition, false);
-    else
-        script.Click(input_.PointerX(), input_.PointerY(), false);
+    else script.Click(input_.PointerX(), input_.PointerY(), false);
 }
 
 }  // namespace zel

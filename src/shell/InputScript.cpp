@@ -67,7 +67,8 @@ bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, st
                 push(TInputEvent::Up, 1, 0, frame + 1);
             }
         } else if (kind == "down" || kind == "up") {
-            if (!need(1) || (w[2] != "left" && w[2] != "right")) return fail(std::string(kind) + " wants left or right");
+            if (!need(1) || (w[2] != "left" && w[2] != "right"))
+                return fail(std::string(kind) + " wants left or right");
             push(kind == "down" ? TInputEvent::Down : TInputEvent::Up, w[2] == "left" ? 1 : 2, 0, frame);
         } else if (kind == "key" || kind == "keydown" || kind == "keyup") {
             if (!need(1) || !slot(w[2], code)) return fail(std::string(kind) + " wants a virtual-key code 1..271");
@@ -77,7 +78,8 @@ bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, st
             if (!need(1) || !Int(w[2], x) || x == 0) return fail("wheel wants a step count other than 0");
             push(TInputEvent::Wheel, x, 0, frame);
         } else if (kind == "pad") {
-            if (!need(1) || !(code = VirtualKeyOfPadName(w[2]))) return fail("pad wants a, b, start, up, down, left or right");
+            if (!need(1) || !(code = VirtualKeyOfPadName(w[2])))
+                return fail("pad wants a, b, start, up, down, left or right");
             push(TInputEvent::Down, code, 0, frame);
             push(TInputEvent::Up, code, 0, frame + 1);
         } else if (kind == "text") {

@@ -105,7 +105,8 @@ void TMainWindow::StartUp() {
     if (!platform_.display->Initialize(cfg.FullScreen == 1)) Fatal("DirectDrawERROR");
     if (!platform_.sound->Initialize()) Fatal("DirectSoundERROR");
     // S15: the engine system.
-    system_ = std::make_unique<TZelSystem>(*platform_.clock, *platform_.dialogs, storage_.get(), WritablePath("SaveData"));
+    system_ =
+        std::make_unique<TZelSystem>(*platform_.clock, *platform_.dialogs, storage_.get(), WritablePath("SaveData"));
     TZelSystemParts parts;
     if (factory_.makeParts) parts = factory_.makeParts(*storage_, platform_);
     if (!system_->Setup(platform_, std::move(parts))) Fatal("EngineSetupERROR");

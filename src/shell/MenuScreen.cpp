@@ -47,9 +47,7 @@ public:
     }
     bool SceneReturnPossible() const override { return game_ && game_->Script().SceneReturnPossible(); }
     bool SceneSkipSwitch() const override { return game_ && game_->Script().State().sceneSkip != 0; }
-    bool SaveFileExists(const std::string& name) const override {
-        return game_ && game_->Records().SaveExists(name);
-    }
+    bool SaveFileExists(const std::string& name) const override { return game_ && game_->Records().SaveExists(name); }
     bool QuickSaveExists() const override {
         if (SaveFileExists("QuickSaveData.svd")) return true;
         for (int32_t n = 0; n < std::min(Settings().QuickSaveCount, 1024); ++n)
@@ -102,8 +100,7 @@ void TMenuScreen::Draw() { host_->Menu().Draw(); }
 
 void TMenuScreen::Close() { host_->CloseMenu(); }
 
-void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
-                   IDialogHost* dialogs) {
+void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts, IDialogHost* dialogs) {
     auto menu = std::make_unique<TMenuScreen>(files, hostParts);
     TMenuScreen* screen = menu.get();
     parts.menu = std::move(menu);

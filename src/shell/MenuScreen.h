@@ -42,7 +42,6 @@ private:
 // parts.makeScript (already set) so that the menu gets each new game script
 // and both scripts get the words of the player's text dialog, a record of
 // the game script's saves shown through dialogs.
-void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
-                   IDialogHost* dialogs);
+void AttachScreens(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts, IDialogHost* dialogs);
 
 }  // namespace zel

@@ -31,9 +31,7 @@ public:
         Attach(system, game);
     }
 
-    std::string LayoutName(bool save) const override {
-        return LayoutSlot(save ? layoutslot::Save : layoutslot::Load);
-    }
+    std::string LayoutName(bool save) const override { return LayoutSlot(save ? layoutslot::Save : layoutslot::Load); }
     bool LoadPicture(const std::string& path, TARGB8888& into) override {
         auto s = files_.OpenGameFile(path);
         return s && LoadFromStream(into, s.get(), path, dialogs_) && !into.Empty();
@@ -91,7 +89,7 @@ std::string TSaveLoadScreen::QuickSaveFileName() const { return host_->Screen().
 std::string TSaveLoadScreen::QuickLoadChoice() { return host_->Screen().QuickLoadChoice(); }
 
 void AttachSaveLoadScreen(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
-                      IDialogHost* dialogs) {
+                          IDialogHost* dialogs) {
     auto made = std::make_unique<TSaveLoadScreen>(files, hostParts, dialogs);
     TSaveLoadScreen* screen = made.get();
     parts.fileSelect = std::move(made);

@@ -50,6 +50,6 @@ private:
 // quick-load list the engine's quick-load dialog, and wraps parts.makeScript
 // (already set) so that the screen gets each new game script.
 void AttachSaveLoadScreen(TZelSystemParts& parts, IGameFiles& files, const TScreenHostParts& hostParts,
-                      IDialogHost* dialogs);
+                          IDialogHost* dialogs);
 
 }  // namespace zel

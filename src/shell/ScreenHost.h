@@ -34,7 +34,7 @@ struct TSystemData;
 // What a screen host is given by the engine factory; every part may be null
 // (no settings: the defaults; no messages: empty texts).
 struct TScreenHostParts {
-    const TSystemData* settings = nullptr;   // the run's active settings
+    const TSystemData* settings = nullptr;    // the run's active settings
     const TMessageTable* messages = nullptr;  // the engine's message table
     const TInput* input = nullptr;
     const TZelSystemKey* keys = nullptr;
@@ -112,8 +112,8 @@ protected:
         }
         return in;
     }
-    std::unique_ptr<TScreenButton> MakeButton(const std::string& first, const std::string& second, int32_t x,
-                                              int32_t y, int32_t z, const TRect& hit, const TRect& text) {
+    std::unique_ptr<TScreenButton> MakeButton(const std::string& first, const std::string& second, int32_t x, int32_t y,
+                                              int32_t z, const TRect& hit, const TRect& text) {
         if (!game_) return nullptr;
         TScreenButtonKit kit;
         kit.files = &files_;

@@ -5,9 +5,8 @@ namespace zel {
 TScriptScreen::TScriptScreen(int32_t width, int32_t height, IGameFiles* files) {
     graphic_.SetScreenSize(width, height);
     graphic_.SetGameFiles(files);
-    graphic_.SetDrawCallback([this](bool drawMode, bool fullDraw, int32_t layerLimit) {
-        Draw(drawMode, fullDraw, layerLimit);
-    });
+    graphic_.SetDrawCallback(
+        [this](bool drawMode, bool fullDraw, int32_t layerLimit) { Draw(drawMode, fullDraw, layerLimit); });
 }
 
 void TScriptScreen::Reset() {

@@ -9,8 +9,8 @@
 
 #include <functional>
 
-#include "graphics/ZelCameraLib.h"
 #include "graphics/Compositor.h"
+#include "graphics/ZelCameraLib.h"
 #include "script/ZelScriptServices.h"
 
 namespace zel {

@@ -353,7 +353,8 @@ void ApplyFontSettings(TSystemData& r, IFontSlots& slots, IGameFiles& files) {
         slot.Name = name;
         if (names.empty()) {
             name = defaultFace;
-        } else if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return EqualsNoCase(n, name); })) {
+        } else if (std::none_of(names.begin(), names.end(),
+                                [&](const std::string& n) { return EqualsNoCase(n, name); })) {
             name = (!kinds.empty() && kinds[0] == "1") ? names[0] : defaultFace;
         }
         if (!EqualsNoCase(name, slots.SlotFontName(i))) {
@@ -375,7 +376,8 @@ void ApplyFontSettings(TSystemData& r, IFontSlots& slots, IGameFiles& files) {
         const uint32_t outline = styleRgb | 0xFF000000u;
         if (slot.Style & 4) {
             const int off[4][2] = {{-1, 0}, {1, 0}, {0, 1}, {0, -1}};
-            for (int k = 0; k < 4; ++k) d.layers[static_cast<size_t>(2 + k)] = {outline, off[k][0], off[k][1], 1, weight};
+            for (int k = 0; k < 4; ++k)
+                d.layers[static_cast<size_t>(2 + k)] = {outline, off[k][0], off[k][1], 1, weight};
         }
         if (slot.Style & 8) {
             const int off[4][2] = {{-2, 0}, {2, 0}, {0, 2}, {0, -2}};

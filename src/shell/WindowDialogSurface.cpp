@@ -69,9 +69,7 @@ void TWindowDialogSurface::Show(const TARGB8888& frame) {
     display_.Present(false);
 }
 
-bool TWindowDialogSurface::Wait(std::vector<TKitEvent>& out) {
-    return input_.Wait(waitMs, out, passOn);
-}
+bool TWindowDialogSurface::Wait(std::vector<TKitEvent>& out) { return input_.Wait(waitMs, out, passOn); }
 
 void TWindowDialogSurface::SetTextInput(bool on, const TRect& field) { input_.SetTextInput(on, field); }
 

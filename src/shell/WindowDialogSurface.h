@@ -61,8 +61,8 @@ private:
     IDisplayDevice& display_;
     std::shared_ptr<TFontTable> fonts_;
     TSdlDialogInput input_;
-    bool open_ = false;         // between the first capture and Finished
-    bool forceShow_ = false;    // the next Show hands over every row
+    bool open_ = false;       // between the first capture and Finished
+    bool forceShow_ = false;  // the next Show hands over every row
 };
 
 }  // namespace zel

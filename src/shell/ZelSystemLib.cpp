@@ -197,9 +197,10 @@ uint8_t TZelSystem::Tick() {
         clock_.SleepMs(static_cast<uint32_t>(due > 4 ? due - 3 : due + 1));
         return 0;
     }
-    const int32_t elapsed = fixedStep_ > 0 ? std::min<int32_t>(fixedStep_, 5000)
-                                           : static_cast<int32_t>(std::clamp<int64_t>(
-                                                 static_cast<int64_t>(now) - static_cast<int64_t>(lastFrameTime_), 1, 5000));
+    const int32_t elapsed = fixedStep_ > 0
+                                ? std::min<int32_t>(fixedStep_, 5000)
+                                : static_cast<int32_t>(std::clamp<int64_t>(
+                                      static_cast<int64_t>(now) - static_cast<int64_t>(lastFrameTime_), 1, 5000));
     lastFrameTime_ = now;
     const uint64_t frameStart = now;
     if (ErrorFlag()) errorScreen_ = 3;
@@ -220,7 +221,8 @@ uint8_t TZelSystem::Tick() {
         SetErrorFlag(false);
         if (hooks_.paintErrorScreen) {
             const auto& all = ErrorLines();
-            std::vector<std::string> lines(all.begin(), all.begin() + static_cast<ptrdiff_t>(std::min<size_t>(all.size(), 31)));
+            std::vector<std::string> lines(all.begin(),
+                                           all.begin() + static_cast<ptrdiff_t>(std::min<size_t>(all.size(), 31)));
             hooks_.paintErrorScreen(lines);
         }
     }
@@ -363,13 +365,25 @@ void TZelSystem::MenuFrame(int32_t elapsed) {
                 game_->SetPlayMode(PlayMode::LogSkip);
             SetMode(SystemMode::Game);
             break;
-        case MenuResult::Screen: ToggleScreen(); SetMode(SystemMode::Game); break;
+        case MenuResult::Screen:
+            ToggleScreen();
+            SetMode(SystemMode::Game);
+            break;
         case MenuResult::Config: SetMode(SystemMode::Config, -1); break;
         case MenuResult::Exit: SetMode(SystemMode::ExitConfirm); break;
         case MenuResult::Reset: SetMode(SystemMode::ResetConfirm); break;
-        case MenuResult::QuickSave: QuickSave(); SetMode(SystemMode::Game); break;
-        case MenuResult::QuickLoad: QuickLoad(); SetMode(SystemMode::Game); break;
-        case MenuResult::SelectLoad: SelectionLoad(); SetMode(SystemMode::Game); break;
+        case MenuResult::QuickSave:
+            QuickSave();
+            SetMode(SystemMode::Game);
+            break;
+        case MenuResult::QuickLoad:
+            QuickLoad();
+            SetMode(SystemMode::Game);
+            break;
+        case MenuResult::SelectLoad:
+            SelectionLoad();
+            SetMode(SystemMode::Game);
+            break;
         case MenuResult::SceneReturn:
             if (game_ && game_->CanSceneReturn()) DoSceneReturn();
             SetMode(SystemMode::Game);
@@ -543,8 +557,7 @@ void TZelSystem::QuickLoad() {
 void TZelSystem::SelectionLoad() {
     if (!SaveFileExists("SelectSaveData.svd")) return;
     const TMessageTable& m = Messages();
-    const int yes =
-        dialogs_.Confirm(m.Text("SelectLoad_Text"), m.Text("SelectLoad_Yes"), m.Text("SelectLoad_no"));
+    const int yes = dialogs_.Confirm(m.Text("SelectLoad_Text"), m.Text("SelectLoad_Yes"), m.Text("SelectLoad_no"));
     lastFrameTime_ = clock_.NowMs();
     if (yes != 1 || !game_) return;
     if (game_->Load("SelectSaveData.svd")) {

@@ -10,21 +10,40 @@ namespace zel {
 
 int32_t SystemKeyActionCode(std::string_view word) {
     static constexpr std::pair<std::string_view, int32_t> kWords[] = {
-        {"click", 1},          {"keyclick", 2},         {"skipclick", 3},        {"menu", 4},
-        {"log", 5},            {"screen", 6},           {"reset", 7},            {"exit", 8},
-        {"load", 9},           {"save", 10},            {"view", 11},            {"config", 12},
-        {"minimize", 13},      {"auto", 14},            {"skip", 15},            {"logskip", 16},
-        {"sceneskipload", 17}, {"sceneskipnoload", 18}, {"quicksave", 19},       {"quickload", 20},
-        {"selectload", 21},    {"scenereturn", 24},     {"selectleft", 25},      {"selectright", 26},
-        {"selectup", 27},      {"selectdown", 28},      {"custom", 29},
+        {"click", 1},
+        {"keyclick", 2},
+        {"skipclick", 3},
+        {"menu", 4},
+        {"log", 5},
+        {"screen", 6},
+        {"reset", 7},
+        {"exit", 8},
+        {"load", 9},
+        {"save", 10},
+        {"view", 11},
+        {"config", 12},
+        {"minimize", 13},
+        {"auto", 14},
+        {"skip", 15},
+        {"logskip", 16},
+        {"sceneskipload", 17},
+        {"sceneskipnoload", 18},
+        {"quicksave", 19},
+        {"quickload", 20},
+        {"selectload", 21},
+        {"scenereturn", 24},
+        {"selectleft", 25},
+        {"selectright", 26},
+        {"selectup", 27},
+        {"selectdown", 28},
+        {"custom", 29},
     };
     for (const auto& [w, code] : kWords)
         if (EqualsNoCase(w, word)) return code;
     return 0;
 }
 
-void TZelSystemKey::Bind(uint32_t code, std::string action, std::string extra, std::string number,
-                         std::string label) {
+void TZelSystemKey::Bind(uint32_t code, std::string action, std::string extra, std::string number, std::string label) {
     if (std::any_of(keys_.begin(), keys_.end(), [&](const TSystemKeyData& k) { return k.code == code; })) return;
     keys_.push_back({code, std::move(action), std::move(label), std::move(number), std::move(extra)});
 }

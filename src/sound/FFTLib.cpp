@@ -105,7 +105,8 @@ void TEqualizer::SetCurve(const std::vector<float>& g, double seconds) {
         const int j = static_cast<int>(x);
         const float f = x - static_cast<float>(j);
         const float a = g[static_cast<size_t>(j)], b = g[static_cast<size_t>(std::min(j + 1, p - 1))];
-        const float prev = g[static_cast<size_t>(std::max(j - 1, 0))], next = g[static_cast<size_t>(std::min(j + 2, p - 1))];
+        const float prev = g[static_cast<size_t>(std::max(j - 1, 0))],
+                    next = g[static_cast<size_t>(std::min(j + 2, p - 1))];
         // From a to b with tangents (b - prev) and (next - a), quartered when a = b.
         const float v = Hermite(1, 1, f, next, b, a, prev);
         SetBandGain(i, std::max(0.0f, v), seconds);

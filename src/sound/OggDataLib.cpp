@@ -200,7 +200,8 @@ bool TOggData::Open(std::shared_ptr<const std::vector<uint8_t>> file) {
     if (const vorbis_comment* vc = ov_comment(&dec->vf, -1)) {
         if (vc->vendor) vendor_ = Sj(vc->vendor);
         for (int k = 0; k < vc->comments; ++k) {
-            const std::string c = Sj(std::string_view(vc->user_comments[k], static_cast<size_t>(vc->comment_lengths[k])));
+            const std::string c =
+                Sj(std::string_view(vc->user_comments[k], static_cast<size_t>(vc->comment_lengths[k])));
             const size_t eq = c.find('=');
             if (eq == std::string::npos) comments_.emplace_back(c, "");
             else comments_.emplace_back(c.substr(0, eq), c.substr(eq + 1));
@@ -397,7 +398,8 @@ size_t TOggData::DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_
         }
     }
     if (jump) {
-        const size_t head = std::min<size_t>(static_cast<size_t>(std::llround((jump->trigger - p) * 176400.0 / 4)) * 4, length);
+        const size_t head =
+            std::min<size_t>(static_cast<size_t>(std::llround((jump->trigger - p) * 176400.0 / 4)) * 4, length);
         got = ReadLocked(dest, head, failed);
         if (got == head && !failed && playing_.load()) {
             SeekLocked(jump->start);

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "base/ByteFields.h"
-#include "base/SjisText.h"
 #include "base/ErrorLog.h"
 #include "base/Errors.h"
-#include "base/Sjis.h"
 #include "base/IntMath.h"
+#include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "platform/Clock.h"
 #include "sound/SoundDevice.h"
 
@@ -111,11 +111,12 @@ TSSound::TSSound(TDDSD7& device, TGroupVolumes& groups, TSoundFiles files, ICloc
       clock_(clock),
       length_(StreamLengthOf(streamLength)),
       deviceChannel_(device.ChannelCount() - 1),
-      player_(length_, &clock, [this](size_t& cursor, size_t& size) {
-          cursor = device_.Mixer().PlayCursor(deviceChannel_);
-          size = length_;
-          return true;
-      }),
+      player_(length_, &clock,
+              [this](size_t& cursor, size_t& size) {
+                  cursor = device_.Mixer().PlayCursor(deviceChannel_);
+                  size = length_;
+                  return true;
+              }),
       silence_(length_ / 4, 0) {
     for (int i = 0; i < kChannels; ++i) {
         tracks_[static_cast<size_t>(i)] = std::make_unique<TOggData>(length_, &clock_);

@@ -85,7 +85,8 @@ bool DecodeOggWhole(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
         for (size_t i = 0; i < frames && pcm.size() < converted; ++i) {
             int16_t l, r;
             std::memcpy(&l, buf + i * 2 * ch, 2);
-            if (ch == 2) std::memcpy(&r, buf + i * 4 + 2, 2); else r = l;
+            if (ch == 2) std::memcpy(&r, buf + i * 4 + 2, 2);
+            else r = l;
             const uint16_t gl = static_cast<uint16_t>(Gain(l)), gr = static_cast<uint16_t>(Gain(r));
             for (int k = 0; k < repeat && pcm.size() < converted; ++k) {
                 const uint8_t fr[4] = {uint8_t(gl), uint8_t(gl >> 8), uint8_t(gr), uint8_t(gr >> 8)};

@@ -41,7 +41,8 @@ void TAGC::Process(int16_t* samples, size_t bytes) {
                     // the whole way in one step: a larger rate would swing past it).
                     gain_ = Bounded(gain_ + std::min(rate_ * 10, 1.0f) * (1 - gain_));
                 } else {
-                    if (peak_ > 0) gain_ = Bounded(gain_ + static_cast<float>(target_) / static_cast<float>(peak_) * rate_);
+                    if (peak_ > 0)
+                        gain_ = Bounded(gain_ + static_cast<float>(target_) / static_cast<float>(peak_) * rate_);
                     count_ = peak_ = 0;
                 }
             }

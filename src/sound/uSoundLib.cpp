@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "base/SjisText.h"
 #include "base/ByteFields.h"
-#include "base/Sjis.h"
 #include "base/ErrorLog.h"
 #include "base/Errors.h"
+#include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "platform/Clock.h"
 #include "sound/OggWholeDecoder.h"
 #include "sound/SoundDevice.h"
@@ -110,8 +110,7 @@ bool TDSound::Load(int i, std::string_view name, int32_t owner, bool force, int3
     return true;
 }
 
-bool TDSound::LoadFromMemory(int i, const std::vector<uint8_t>& pcm, bool force, int32_t group,
-                             std::string_view name) {
+bool TDSound::LoadFromMemory(int i, const std::vector<uint8_t>& pcm, bool force, int32_t group, std::string_view name) {
     if (!Valid(i)) return false;
     TChannel& c = ch_[static_cast<size_t>(i)];
     if (!force && !name.empty() && c.rec.name == CutToBytes(name, 127)) return true;

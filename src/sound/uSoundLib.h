@@ -55,7 +55,6 @@ inline uint8_t GroupVolume(const TGroupVolumes& t, int32_t group) {
 // Device attenuation in hundredths of a decibel for a channel volume in a group volume.
 int32_t AttenuationMb(int32_t volume, int32_t groupVolume);
 
-
 struct TSeRecord {
     std::string name;
     int32_t volume = 255;

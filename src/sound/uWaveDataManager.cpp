@@ -8,7 +8,6 @@
 namespace zel {
 namespace {
 
-
 bool IdIs(const uint8_t* p, const char* id) {
     for (int i = 0; i < 4; ++i) {
         uint8_t c = p[i];

@@ -47,7 +47,8 @@ std::string NormalizeGamePath(std::string_view path) {
     }
     for (size_t j = 1; j < parts.size();) {
         if (parts[j] == ".." && parts[j - 1] != "..") {
-            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j - 1), parts.begin() + static_cast<std::ptrdiff_t>(j + 1));
+            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j - 1),
+                        parts.begin() + static_cast<std::ptrdiff_t>(j + 1));
             j = j > 1 ? j - 1 : 1;
         } else {
             ++j;

@@ -22,9 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::span<const uint8_t> AsBytes(std::string_view s) {
-    return {reinterpret_cast<const uint8_t*>(s.data()), s.size()};
-}
+std::span<const uint8_t> AsBytes(std::string_view s) { return {reinterpret_cast<const uint8_t*>(s.data()), s.size()}; }
 
 bool IsTextFile(const fs::path& p) {
     const std::string ext = AsciiLower(p.extension().string());
@@ -105,12 +103,10 @@ TFilePack* OpenForReading(THashFilePack& hp, const std::string& pack, std::ostre
     if (!p) {
         // The pack set is named by its ".pack" file (or its ".hash" index).
         const std::string ext = AsciiLower(fs::path(pack).extension().string());
-        if (!fs::exists(pack, ec))
-            err << "zelpack: " << pack << " does not exist\n";
+        if (!fs::exists(pack, ec)) err << "zelpack: " << pack << " does not exist\n";
         else if (ext != ".pack" && ext != ".hash")
             err << "zelpack: " << pack << " is not a pack archive: a pack's name ends in .pack\n";
-        else
-            err << "zelpack: " << ReplaceExtension(pack, ".pack") << ", the pack of " << pack << ", does not exist\n";
+        else err << "zelpack: " << ReplaceExtension(pack, ".pack") << ", the pack of " << pack << ", does not exist\n";
         return nullptr;
     }
     if (hp.Error()) {
@@ -206,7 +202,8 @@ int PackFolder(const std::string& outPack, const std::string& folder, const TPac
             std::string sjis;
             size_t bad = 0;
             if (!Utf8ToSjis(text, sjis, &bad)) {
-                const size_t line = 1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(bad), '\n'));
+                const size_t line =
+                    1 + static_cast<size_t>(std::count(text.begin(), text.begin() + static_cast<ptrdiff_t>(bad), '\n'));
                 err << "zelpack: " << f.hostPath.string() << ":" << line << ": " << DescribeChar(text, bad)
                     << " has no Shift-JIS form\n";
                 failed = true;

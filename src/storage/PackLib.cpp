@@ -15,7 +15,6 @@ namespace zel {
 
 namespace {
 
-
 // ---------------------------------------------------------------------------
 // Byte-pair compressor. One block at a time: count every adjacent pair in an
 // open-addressed hash, then repeatedly give the most frequent pair one of the
@@ -195,9 +194,9 @@ private:
 #if defined(__SSE2__)
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + r + 1));
-            unsigned m = static_cast<unsigned>(_mm_movemask_epi8(
-                _mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(left))),
-                              _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(right))))));
+            unsigned m = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, _mm_set1_epi8(static_cast<char>(left))),
+                                                _mm_cmpeq_epi8(b, _mm_set1_epi8(static_cast<char>(right))))));
             if (starts < 16) m &= (1u << starts) - 1;
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + w), a);
 #else
@@ -241,9 +240,9 @@ private:
     // Lookup aids; they never change which slot a pair gets.
     std::array<uint16_t, kHashSize> next_{};  // of a counted slot: a later slot, all counted in between
     std::vector<uint16_t> slotOf_ = std::vector<uint16_t>(65536);  // last slot given to each pair
-    size_t used_ = 0;                                               // counted slots
-    std::array<uint16_t, 256> slotsWithCount_{};                    // slots per count value
-    int maxCount_ = 0;                                              // no slot has a higher count
+    size_t used_ = 0;                                              // counted slots
+    std::array<uint16_t, 256> slotsWithCount_{};                   // slots per count value
+    int maxCount_ = 0;                                             // no slot has a higher count
     std::array<uint8_t, 256> leftcode_{};
     std::array<uint8_t, 256> rightcode_{};
     std::array<bool, 256> seen_{};

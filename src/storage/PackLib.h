@@ -46,8 +46,8 @@
 
 namespace zel {
 
-inline constexpr uint32_t kPackMagic = 0xFF435031u;     // "1PC\xFF"
-inline constexpr uint32_t kWrapMagic = 0xFD324D4Eu;     // "NM2\xFD"
+inline constexpr uint32_t kPackMagic = 0xFF435031u;      // "1PC\xFF"
+inline constexpr uint32_t kWrapMagic = 0xFD324D4Eu;      // "NM2\xFD"
 inline constexpr uint32_t kMaxUnpackedSize = 0x4000000;  // 64 MiB
 
 // What the compressor did, for tests and measurements.

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "base/ByteFields.h"
 #include "base/AtomicFile.h"
+#include "base/ByteFields.h"
 #include "base/Errors.h"
 #include "base/Sjis.h"
 #include "storage/PackKeys.h"
@@ -27,7 +27,6 @@ constexpr uint64_t kMinDirEntry = 2 + 28;
 const char kReadFailedMsg[] =
     "\x83\x70\x83\x62\x83\x50\x81\x5B\x83\x57\x82\xA9\x82\xE7\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8"
     "\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD:";
-
 
 uint64_t Get64(const uint8_t* p) { return GetLe32(p) | (static_cast<uint64_t>(GetLe32(p + 4)) << 32); }
 
@@ -82,8 +81,8 @@ private:
 std::string ReplaceExtension(const std::string& path, std::string_view ext) {
     const size_t slash = path.rfind('/');
     const size_t dot = path.rfind('.');
-    std::string out = (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot)
-                                                                                                  : path;
+    std::string out =
+        (dot != std::string::npos && (slash == std::string::npos || dot > slash)) ? path.substr(0, dot) : path;
     out += ext;
     return out;
 }
@@ -195,7 +194,8 @@ bool TFilePack::Open() {
 }
 
 void TFilePack::LoadDirectory(uint64_t offset, uint64_t avail, uint32_t count) {
-    if (count > avail / kMinDirEntry) throw EStreamError(path_ + ": the pack directory is shorter than its entry count");
+    if (count > avail / kMinDirEntry)
+        throw EStreamError(path_ + ": the pack directory is shorter than its entry count");
     TRangeReader in(fd_, base_ + offset, base_ + offset + avail);
     records_.reserve(count);
     names_.reserve(count);

@@ -39,7 +39,8 @@ uint32_t THashTable::BucketHash(std::string_view lowerName, uint32_t buckets) {
 int32_t THashTable::SecondHash(std::string_view lowerName) {
     uint32_t h = 0;
     for (size_t i = 0; i < lowerName.size(); ++i)
-        h += static_cast<uint32_t>(static_cast<uint8_t>(lowerName[i])) * (static_cast<uint32_t>((i + 1) & 0xFF) ^ 0xE7u);
+        h +=
+            static_cast<uint32_t>(static_cast<uint8_t>(lowerName[i])) * (static_cast<uint32_t>((i + 1) & 0xFF) ^ 0xE7u);
     return static_cast<int32_t>(h);
 }
 

@@ -170,8 +170,8 @@ std::string Name32(const std::string& s, int lengthByte = -1) {
 }
 
 std::string Key7(uint32_t time, uint32_t colour, int type, int colourInterp, int action = 0, int arg = 0) {
-    return U32(time) + U16(1) + U16(2) + U16(3) + U16(4) + U16(5) + U16(6) + U16(7) + U16(8) + U16(9) +
-           U32(colour) + U8(type) + U8(0x11) + U8(0x12) + U8(colourInterp) + U8(action) + U8(arg);
+    return U32(time) + U16(1) + U16(2) + U16(3) + U16(4) + U16(5) + U16(6) + U16(7) + U16(8) + U16(9) + U32(colour) +
+           U8(type) + U8(0x11) + U8(0x12) + U8(colourInterp) + U8(action) + U8(arg);
 }
 
 std::string V7File(const std::string& motionData, int motions) {
@@ -183,10 +183,10 @@ std::string V7File(const std::string& motionData, int motions) {
 TEST(ABMPReader, Version7KeysColoursNamesAndTypes) {
     // Layer 0: keys routing the colour; layer 1: a name whose length byte says 40.
     std::string keys;
-    keys += Key7(0, 0x80112233, 5, 0);      // added colour
-    keys += Key7(10, 0x40445566, 6, 0);     // base colour
-    keys += Key7(20, 0xFF778899, 2, 1);     // dropped; fades its colour...
-    keys += Key7(30, 0xFFAABBCC, 8, 1);     // ...so this one routes as type 2: dropped
+    keys += Key7(0, 0x80112233, 5, 0);         // added colour
+    keys += Key7(10, 0x40445566, 6, 0);        // base colour
+    keys += Key7(20, 0xFF778899, 2, 1);        // dropped; fades its colour...
+    keys += Key7(30, 0xFFAABBCC, 8, 1);        // ...so this one routes as type 2: dropped
     keys += Key7(40, 0xFFDDEEFF, 8, 0, 1, 3);  // after a colour type: its own routing
     for (int i = 5; i < 32; ++i) keys += Key7(1000 * i, 0, 0, 0);
     std::string data = Name32("walk") + U32(2) + Name32("first") + keys + Name32(std::string(40, 'n'), 40) + keys;

@@ -16,9 +16,9 @@ using namespace zeltest;
 
 namespace {
 
-const std::vector<std::string> kAllLabels = {
-    "*OnMouse",       "*OffMouse",        "*OnClick",         "*OnCheckClick", "*OnLock", "*OnLockOnMouse",
-    "*OnLockOffMouse", "*OffLock",        "*OnCheck",         "*OnCheckOnMouse", "*OnCheckOffMouse", "*OffCheck"};
+const std::vector<std::string> kAllLabels = {"*OnMouse", "*OffMouse",       "*OnClick",         "*OnCheckClick",
+                                             "*OnLock",  "*OnLockOnMouse",  "*OnLockOffMouse",  "*OffLock",
+                                             "*OnCheck", "*OnCheckOnMouse", "*OnCheckOffMouse", "*OffCheck"};
 
 // A 64 x 48 animation with "main" and the given labels.
 std::vector<uint8_t> ButtonAnimation(const std::vector<std::string>& labels) {
@@ -50,8 +50,8 @@ protected:
 
 TEST_F(Button, LabelTable) {
     const std::vector<std::string> noMouseVariants = {"*OnMouse", "*OffMouse", "*OnLock", "*OnCheck"};
-    const std::vector<std::string> noOffVariants = {"*OnMouse", "*OffMouse", "*OnLock", "*OnLockOnMouse", "*OnCheck",
-                                                    "*OnCheckOnMouse"};
+    const std::vector<std::string> noOffVariants = {"*OnMouse",       "*OffMouse", "*OnLock",
+                                                    "*OnLockOnMouse", "*OnCheck",  "*OnCheckOnMouse"};
     struct Case {
         bool locked, checked, over;
         std::string playing;

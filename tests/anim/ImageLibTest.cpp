@@ -50,13 +50,11 @@ TEST(GlideCurves, EveryTypeAtTheStartTheMiddleAndTheEnd) {
     struct Case {
         int type, t, want;
     } cases[] = {
-        {1, 0, 0},   {1, 512, 50},   {1, 1024, 100}, {1, -5, 0},  {1, 2000, 100},
-        {2, 0, 17},  // the B-spline over f, f, g, g starts at (5f + g) / 6
-        {2, 512, 50}, {2, 1023, 83},
-        {3, 512, 81},  // ease-out: 1 - (1 - u)^2.4
-        {4, 512, 19},  // ease-in: u^2.4
-        {5, 512, 50}, {5, 256, 25},
-        {7, 512, 100},  // an unknown curve jumps to the target
+        {1, 0, 0},    {1, 512, 50},   {1, 1024, 100},
+        {1, -5, 0},   {1, 2000, 100}, {2, 0, 17},     // the B-spline over f, f, g, g starts at (5f + g) / 6
+        {2, 512, 50}, {2, 1023, 83},  {3, 512, 81},   // ease-out: 1 - (1 - u)^2.4
+        {4, 512, 19},                                 // ease-in: u^2.4
+        {5, 512, 50}, {5, 256, 25},   {7, 512, 100},  // an unknown curve jumps to the target
     };
     for (const Case& c : cases) EXPECT_EQ(GlideCurve(c.type, c.t, 0, 100), c.want) << c.type << " at " << c.t;
     for (int type = 1; type <= 5; ++type) EXPECT_EQ(GlideCurve(type, 300, 42, 42), 42) << type;
@@ -81,7 +79,7 @@ TEST_F(ImageObject, ARectangleNameInAnyCaseMakesAFilledRectangle) {
     EXPECT_EQ(cells[0].x2, 100);
     EXPECT_EQ(cells[0].y2, 50);
     EXPECT_EQ(cells[0].mulColour & 0xFFFFFFu, 0xFF0000u);
-    EXPECT_EQ(cells[0].mode, 2);     // alpha-blended (not multiplied: that would vanish over black)
+    EXPECT_EQ(cells[0].mode, 2);      // alpha-blended (not multiplied: that would vanish over black)
     EXPECT_EQ(cells[0].alpha, 0x80);  // the colour's top byte
     EXPECT_EQ(img.FileName(0), "RECT,0,0,100,50,$80FF0000");
     // Missing parts take their defaults; another part count is a file name.
@@ -147,9 +145,7 @@ TEST_F(ImageObject, AnchorsMoveTheDrawnPosition) {
     img.Show();
     img.MoveTo(100, 100, 0, 0);
     img.Update(255, 0);
-    const struct {
-        int ax, ay, left, top;
-    } cases[] = {{0, 0, 100, 100}, {1, 1, 80, 90}, {2, 2, 60, 80}};
+    const struct { int ax, ay, left, top; } cases[] = {{0, 0, 100, 100}, {1, 1, 80, 90}, {2, 2, 60, 80}};
     for (const auto& c : cases) {
         img.SetAnchor(c.ax, c.ay);
         EXPECT_EQ(img.Left(0), c.left);

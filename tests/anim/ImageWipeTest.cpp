@@ -5,11 +5,11 @@
 
 #include <map>
 
-#include "storage/MemoryGameFiles.h"
 #include "AnimTestSupport.h"
 #include "anim/ImageWipe.h"
 #include "base/Sjis.h"
 #include "storage/GameFiles.h"
+#include "storage/MemoryGameFiles.h"
 
 using namespace zel;
 using namespace zeltest;

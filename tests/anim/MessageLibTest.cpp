@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "graphics/FakeRasterizer.h"
 #include "anim/AnimationBmpLib.h"
 #include "anim/MessageLib.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888Font.h"
+#include "graphics/FakeRasterizer.h"
 
 using namespace zel;
 
@@ -23,13 +23,13 @@ namespace {
 using FakeRaster = zeltest::TFakeRasterizer;
 
 // Shift-JIS characters used below, as bytes.
-const std::string A = "\x82\xa0";          // あ
-const std::string I = "\x82\xa2";          // い
-const std::string Comma = "\x81\x41";      // 、
-const std::string Open = "\x81\x75";       // 「
-const std::string WideSpace = "\x81\x40";  // full-width space
-const std::string Kan = "\x8a\xbf";        // 漢
-const std::string Ji = "\x8e\x9a";         // 字
+const std::string A = "\x82\xa0";                                    // あ
+const std::string I = "\x82\xa2";                                    // い
+const std::string Comma = "\x81\x41";                                // 、
+const std::string Open = "\x81\x75";                                 // 「
+const std::string WideSpace = "\x81\x40";                            // full-width space
+const std::string Kan = "\x8a\xbf";                                  // 漢
+const std::string Ji = "\x8e\x9a";                                   // 字
 const std::string Ka = "\x82\xa9", N = "\x82\xf1", Zi = "\x82\xb6";  // か ん じ
 
 std::string Times(const std::string& s, int n) {
@@ -305,8 +305,8 @@ TEST_F(MessageWindow, LineBreaksAndTextEndsAreReadInBounds) {
     struct Case {
         std::string in, pendingTail;
     } cases[] = {
-        {"a\r\nb", "a[n]b"}, {"a\rb", "a[n]b"}, {"a\r", "a[n]"}, {"\r", "[n]"}, {"a\nb", "a[n]b"},
-        {"\x82\r", "[n]"},  // a lead byte before a line break is no character
+        {"a\r\nb", "a[n]b"}, {"a\rb", "a[n]b"}, {"a\r", "a[n]"},
+        {"\r", "[n]"},       {"a\nb", "a[n]b"}, {"\x82\r", "[n]"},  // a lead byte before a line break is no character
     };
     for (const Case& c : cases) {
         win->Clear();

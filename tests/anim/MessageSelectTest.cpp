@@ -5,10 +5,10 @@
 
 #include <cstring>
 
-#include "graphics/FakeRasterizer.h"
 #include "AnimTestSupport.h"
 #include "anim/ButtonLib.h"
 #include "graphics/ARGB8888Font.h"
+#include "graphics/FakeRasterizer.h"
 
 using namespace zel;
 using namespace zeltest;
@@ -79,9 +79,9 @@ TEST_F(List, RowsAndTheirStrictBands) {
         int32_t x, y, row;
     };
     const Case cases[] = {
-        {100, 40 + y1 + 1, 1}, {100, 40 + y2 - 1, 1},  // inside
-        {100, 40 + y1, -1},    {100, 40 + y2, -1},     // on the edges between rows
-        {20, 40 + y1 + 1, -1}, {220, 40 + y1 + 1, -1}, // on the left and right edges
+        {100, 40 + y1 + 1, 1}, {100, 40 + y2 - 1, 1},   // inside
+        {100, 40 + y1, -1},    {100, 40 + y2, -1},      // on the edges between rows
+        {20, 40 + y1 + 1, -1}, {220, 40 + y1 + 1, -1},  // on the left and right edges
         {21, 40 + y0 + 1, 0},  {219, 40 + y2 + 1, 2},
     };
     for (const Case& c : cases) EXPECT_EQ(ClickAt(c.x, c.y), c.row) << c.x << "," << c.y;

@@ -62,13 +62,12 @@ TEST_F(ScrollBar, ClicksOnTheTrack) {
     };
     // along: pixels from the track's left edge.
     const Case cases[] = {
-        {100, 60, 50},   // 50 of 100 travel pixels
-        {100, 10, 0},    {100, 110, 100},
-        {100, 2, 0},     // before the travel start: clamped
-        {100, 118, 100}, // after its end: clamped
-        {5, 20, 0},      // 0.5 rounds to even
-        {5, 40, 2},      // 1.5 rounds to even
-        {5, 60, 2},      // 2.5 rounds to even
+        {100, 60, 50},                                  // 50 of 100 travel pixels
+        {100, 10, 0},    {100, 110, 100}, {100, 2, 0},  // before the travel start: clamped
+        {100, 118, 100},                                // after its end: clamped
+        {5, 20, 0},                                     // 0.5 rounds to even
+        {5, 40, 2},                                     // 1.5 rounds to even
+        {5, 60, 2},                                     // 2.5 rounds to even
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.maximum) + " at " + std::to_string(c.along));
@@ -122,10 +121,10 @@ TEST_F(ScrollBar, StateRoundTripsAndADamagedMaximumIsRepaired) {
     bar->SaveState(s);
     std::vector<uint8_t> bytes = s.TakeBytes();
     ASSERT_GT(bytes.size(), TImageScrollBar::kStateSize);
-    EXPECT_EQ(bytes[12], 1);                   // vertical
-    EXPECT_EQ(bytes[16], 8);                   // "knob.bmp" length
-    EXPECT_EQ(bytes[272], 12);                 // value
-    EXPECT_EQ(bytes[276], 30);                 // maximum
+    EXPECT_EQ(bytes[12], 1);    // vertical
+    EXPECT_EQ(bytes[16], 8);    // "knob.bmp" length
+    EXPECT_EQ(bytes[272], 12);  // value
+    EXPECT_EQ(bytes[276], 30);  // maximum
     for (size_t i = 292; i < TImageScrollBar::kStateSize; ++i) EXPECT_EQ(bytes[i], 0) << i;
 
     TImageScrollBar back(&files, res);

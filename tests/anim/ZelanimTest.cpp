@@ -69,19 +69,17 @@ TEST(Zelanim, BuildsDumpsAndBuildsTheSameBytesAgain) {
     TTempDir dir;
     fs::copy_file(fs::path(ZEL_TESTDATA_DIR) / "pngsuite/basn6a08.png", dir.path / "ball.png");
     Spit(dir.path / "anim.txt", kDescription);
-    ASSERT_EQ(Zelanim("build " + (dir.path / "anim.txt").string() + " " + (dir.path / "a.b").string(),
-                      dir.path / "log"), 0)
+    ASSERT_EQ(
+        Zelanim("build " + (dir.path / "anim.txt").string() + " " + (dir.path / "a.b").string(), dir.path / "log"), 0)
         << Slurp(dir.path / "log");
     const fs::path x = dir.path / "x";
     ASSERT_EQ(Zelanim("dump " + (dir.path / "a.b").string() + " --extract " + x.string(), x.string() + ".txt"), 0);
     const std::string dumped = Slurp(x.string() + ".txt");
     EXPECT_NE(dumped.find("name \"ボール\""), std::string::npos) << dumped;
-    EXPECT_NE(dumped.find("key 1 kind=image dst=100,10,0,0 layer=3 opacity=0"), std::string::npos)
-        << dumped;
+    EXPECT_NE(dumped.find("key 1 kind=image dst=100,10,0,0 layer=3 opacity=0"), std::string::npos) << dumped;
     fs::create_directories(x);
     Spit(x / "again.txt", dumped);
-    ASSERT_EQ(Zelanim("build " + (x / "again.txt").string() + " " + (dir.path / "b.b").string(), dir.path / "log"),
-              0)
+    ASSERT_EQ(Zelanim("build " + (x / "again.txt").string() + " " + (dir.path / "b.b").string(), dir.path / "log"), 0)
         << Slurp(dir.path / "log");
     EXPECT_EQ(Slurp(dir.path / "a.b"), Slurp(dir.path / "b.b"));
     EXPECT_EQ(Slurp(x / "image0.png"), Slurp(dir.path / "ball.png"));
@@ -105,9 +103,9 @@ TEST(Zelanim, ErrorsNameTheLine) {
     };
     for (const Case& c : cases) {
         Spit(dir.path / "bad.txt", c.text);
-        EXPECT_EQ(Zelanim("build " + (dir.path / "bad.txt").string() + " " + (dir.path / "o.b").string(),
-                          dir.path / "log"),
-                  1);
+        EXPECT_EQ(
+            Zelanim("build " + (dir.path / "bad.txt").string() + " " + (dir.path / "o.b").string(), dir.path / "log"),
+            1);
         EXPECT_NE(Slurp(dir.path / "log").find(c.error), std::string::npos) << Slurp(dir.path / "log");
     }
     Spit(dir.path / "junk.b", "not an animation");
@@ -118,8 +116,8 @@ TEST(Zelanim, AnAnimationItMadePlaysIntoTheCellDrawer) {
     TTempDir dir;
     fs::copy_file(fs::path(ZEL_TESTDATA_DIR) / "pngsuite/basn6a08.png", dir.path / "ball.png");
     Spit(dir.path / "anim.txt", kDescription);
-    ASSERT_EQ(Zelanim("build " + (dir.path / "anim.txt").string() + " " + (dir.path / "a.b").string(),
-                      dir.path / "log"), 0);
+    ASSERT_EQ(
+        Zelanim("build " + (dir.path / "anim.txt").string() + " " + (dir.path / "a.b").string(), dir.path / "log"), 0);
     TAnimationResources res;
     TAnimationBmp anim(res, nullptr);
     TMemoryStream s(Slurp(dir.path / "a.b"));

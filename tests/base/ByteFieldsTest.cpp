@@ -40,7 +40,13 @@ TEST(ByteFields, ShortTextIsCutOnWholeCharacters) {
         {std::string(200, 'a'), 127},
         {std::string(126, 'a') + kanji, 126},        // the character would end at byte 128
         {std::string(125, 'a') + kanji + "b", 127},  // it ends at 127 exactly
-        {std::string(1, 'a') + [&] { std::string k; for (int i = 0; i < 70; ++i) k += kanji; return k; }(), 127},
+        {std::string(1, 'a') +
+             [&] {
+                 std::string k;
+                 for (int i = 0; i < 70; ++i) k += kanji;
+                 return k;
+             }(),
+         127},
         {std::string(), 0},
     };
     for (const auto& c : cases) {
@@ -68,7 +74,10 @@ TEST(ByteFields, ADamagedLengthByteNeverReadsPastTheField) {
     for (size_t i = 1; i < field.size(); ++i) field[i] = 'x';
     EXPECT_TRUE(ShortTextOverflows(field.data(), 15));
     EXPECT_EQ(GetShortText(field.data(), 15), std::string(15, 'x'));
-    TMemoryStream cut(std::string_view("\x05" "ab", 3));
+    TMemoryStream cut(
+        std::string_view("\x05"
+                         "ab",
+                         3));
     EXPECT_THROW(ReadShortText(cut, 15), EStreamError);
 }
 

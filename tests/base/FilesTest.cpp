@@ -29,7 +29,10 @@ TEST(AtomicFile, ReplacesWholeFileAndLeavesNoTemp) {
     ASSERT_TRUE(ReadWholeFile(path, got));
     EXPECT_EQ(got, "new contents");
     size_t files = 0;
-    for (auto& e : fs::directory_iterator(dir)) { (void)e; ++files; }
+    for (auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
     EXPECT_EQ(files, 1u);
     fs::remove_all(dir);
 }
@@ -44,7 +47,10 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(err.empty());
     EXPECT_TRUE(fs::is_directory(path));
     size_t files = 0;
-    for (auto& e : fs::directory_iterator(dir)) { (void)e; ++files; }
+    for (auto& e : fs::directory_iterator(dir)) {
+        (void)e;
+        ++files;
+    }
     EXPECT_EQ(files, 1u);  // no temporary left behind
     EXPECT_FALSE(AtomicWriteFile(dir + "/missing/sub.txt", "x"));
     fs::remove_all(dir);

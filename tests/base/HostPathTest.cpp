@@ -11,7 +11,11 @@ using namespace zel;
 namespace fs = std::filesystem;
 
 TEST(HostPath, ComponentsRefuseEscapes) {
-    struct Case { const char* path; bool ok; size_t count; } cases[] = {
+    struct Case {
+        const char* path;
+        bool ok;
+        size_t count;
+    } cases[] = {
         {"System\\etc\\Game.dat", true, 3},
         {"a//b", true, 2},
         {"a\\\\b", true, 2},
@@ -44,7 +48,7 @@ TEST(HostPath, MatchesComponentsWithoutRegardToCase) {
     EXPECT_EQ(*f, (root / "GameData" / "System" / "Config.TXT").string());
     EXPECT_TRUE(hp.FileExists("GameData/System/CONFIG.txt"));
     EXPECT_FALSE(hp.FileExists("GameData\\System"));  // a folder is no file
-    EXPECT_TRUE(hp.FileExists("\x95\x5C\\A.TXT"));       // Shift-JIS name converted for the disk
+    EXPECT_TRUE(hp.FileExists("\x95\x5C\\A.TXT"));    // Shift-JIS name converted for the disk
     EXPECT_FALSE(hp.Find("GameData\\..\\..\\etc\\passwd"));
     // Writing keeps the disk spelling of what exists and adds the rest.
     EXPECT_EQ(*hp.ForWriting("gamedata\\system\\new.txt"), (root / "GameData" / "System" / "new.txt").string());

@@ -24,7 +24,10 @@ TEST(IntMath, WrappingArithmetic) {
 }
 
 TEST(IntMath, RoundingAndSaturation) {
-    struct { double v; int32_t r; } rounds[] = {
+    struct {
+        double v;
+        int32_t r;
+    } rounds[] = {
         {0.5, 0}, {1.5, 2}, {2.5, 2}, {-0.5, 0}, {-1.5, -2}, {2.4999, 2}, {1e12, INT_MAX}, {-1e12, INT_MIN},
     };
     for (auto c : rounds) EXPECT_EQ(RoundHalfEven(c.v), c.r) << c.v;

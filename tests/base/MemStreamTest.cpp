@@ -50,6 +50,9 @@ TEST(MemStream, LenStrings) {
     EXPECT_EQ(ReadLenString(s).size(), 65535u);
     EXPECT_TRUE(s.AtEnd());
     // A count larger than the data fails cleanly.
-    TMemoryStream bad(std::string("\x10\x00" "abc", 5));
+    TMemoryStream bad(
+        std::string("\x10\x00"
+                    "abc",
+                    5));
     EXPECT_THROW(ReadLenString(bad), EStreamError);
 }

@@ -42,11 +42,24 @@ TEST(MiscMath, ShortRandomTableFileReplacesOnlyWhatItHolds) {
 }
 
 TEST(MiscMath, AngleUnitsTable) {
-    struct Case { int64_t x, y; int32_t units; } cases[] = {
-        {1, 1, 128}, {-1, 0, 512}, {0, 1, 256}, {0, -1, 768}, {-1, -1, 640}, {1, -1, 896}, {-1, 1, 384},
-        {0, 0, 0}, {INT_MIN, INT_MIN, 640}, {1000000, 1000000, 128},
+    struct Case {
+        int64_t x, y;
+        int32_t units;
+    } cases[] = {
+        {1, 1, 128},
+        {-1, 0, 512},
+        {0, 1, 256},
+        {0, -1, 768},
+        {-1, -1, 640},
+        {1, -1, 896},
+        {-1, 1, 384},
+        {0, 0, 0},
+        {INT_MIN, INT_MIN, 640},
+        {1000000, 1000000, 128},
         // Very large coordinates: no overflow of p * 1024, no index outside the table.
-        {2000000000, 1, 0}, {1, 2000000000, 256}, {-2000000000, -1, 512},
+        {2000000000, 1, 0},
+        {1, 2000000000, 256},
+        {-2000000000, -1, 512},
     };
     for (auto c : cases) {
         EXPECT_EQ(AngleUnits(c.x, c.y), c.units) << c.x << "," << c.y;

@@ -6,7 +6,8 @@
 using namespace zel;
 
 TEST(NameValueText, NamesFoldCaseAndTheFirstEntryCounts) {
-    const TNameValueText t(" ButtonCount = $10\r\nbuttoncount=3\nno entry here\rCaption= Save\xE3\x81\x82 Now \nbtn[2].X=1\nbtn[0].X=1\n");
+    const TNameValueText t(
+        " ButtonCount = $10\r\nbuttoncount=3\nno entry here\rCaption= Save\xE3\x81\x82 Now \nbtn[2].X=1\nbtn[0].X=1\n");
     EXPECT_EQ(t.Int("BUTTONCOUNT", -1), 16);
     EXPECT_EQ(t.Get("caption"), " Save\xE3\x81\x82 Now ");  // values stay as written
     EXPECT_EQ(t.Get("missing"), "");

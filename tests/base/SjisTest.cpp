@@ -5,9 +5,12 @@
 using namespace zel;
 
 TEST(Sjis, LeadBytes) {
-    struct { uint8_t b; bool lead; } cases[] = {
+    struct {
+        uint8_t b;
+        bool lead;
+    } cases[] = {
         {0x80, false}, {0x81, true}, {0x9F, true}, {0xA0, false}, {0xA1, false},
-        {0xDF, false}, {0xE0, true}, {0xFF, true}, {'A', false}, {0x5C, false},
+        {0xDF, false}, {0xE0, true}, {0xFF, true}, {'A', false},  {0x5C, false},
     };
     for (auto c : cases) EXPECT_EQ(IsLeadByte(c.b), c.lead) << int(c.b);
 }

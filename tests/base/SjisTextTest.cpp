@@ -31,14 +31,14 @@ TEST(SjisText, CharCountAndCopy) {
         const char* want;
     } cases[] = {
         {A_ I_ U_ E_, 2, 2, I_ U_},
-        {A_ I_ U_ E_, 0, 2, A_},          // index 0 does not exist: only the first character
+        {A_ I_ U_ E_, 0, 2, A_},  // index 0 does not exist: only the first character
         {A_ I_ U_ E_, -5, 7, A_},
         {A_ I_ U_ E_, 3, 100, U_ E_},
         {A_ I_ U_ E_, 5, 1, ""},
         {A_ I_ U_ E_, 2, 0, ""},
         {A_ I_ U_ E_, 2, -1, ""},
-        {"ab" SO "c", 3, 1, SO},          // the backslash trail byte stays with its lead
-        {"a\x83", 2, 1, "\x83"},          // lead byte at the end
+        {"ab" SO "c", 3, 1, SO},              // the backslash trail byte stays with its lead
+        {"a\x83", 2, 1, "\x83"},              // lead byte at the end
         {A_ I_, 2147483647, 2147483647, ""},  // no overflow in start + count
         {A_ I_, -2147483647 - 1, 2147483647, ""},
     };
@@ -122,18 +122,14 @@ TEST(SjisText, Kinsoku) {
         const char* ch;
         bool noBegin, noEnd;
     } cases[] = {
-        {"A", false, false},
-        {"\x82\xC1", true, false},   // っ
-        {"\x81\x75", false, true},   // 「
-        {"\x81\x76", true, false},   // 」
-        {"\x81\x42", true, false},   // 。
-        {"(", false, true},
-        {")", true, false},
-        {" ", true, false},
-        {ZSPACE, true, false},
-        {"\x81\x60", true, false},   // ～
-        {"\x82\xA0", false, false},  // あ
-        {"\x81", false, false},      // a lone lead byte
+        {"A", false, false},        {"\x82\xC1", true, false},  // っ
+        {"\x81\x75", false, true},                              // 「
+        {"\x81\x76", true, false},                              // 」
+        {"\x81\x42", true, false},                              // 。
+        {"(", false, true},         {")", true, false},        {" ", true, false},
+        {ZSPACE, true, false},      {"\x81\x60", true, false},  // ～
+        {"\x82\xA0", false, false},                             // あ
+        {"\x81", false, false},                                 // a lone lead byte
         {"", false, false},
     };
     for (const auto& c : cases) {
@@ -147,18 +143,18 @@ TEST(SjisText, WidthConversion) {
         const char* in;
         const char* want;
     } toFull[] = {
-        {"\xB6\xDE\xB7\xDE", "\x83\x4B\x83\x4D"},      // ｶﾞｷﾞ -> ガギ
-        {"\xCA\xDF\xCE\xDF", "\x83\x70\x83\x7C"},      // ﾊﾟﾎﾟ -> パポ
-        {"\xCA\xDE", "\x83\x6F"},                      // ﾊﾞ -> バ
-        {"\xB3\xDE", "\x83\x45" ZSPACE},               // ｳﾞ -> ウ + full-width space
-        {"\xB6\xDF", "\x83\x4A" ZSPACE},               // ｶﾟ: no semi-voiced form
-        {"A-1", "\x82\x60\x81\x7C\x82\x50"},           // Ａ－１
-        {"\\,'~", "\x81\x8F\x81\x41\x81\x66\x81\x60"}, // ￥、’～
+        {"\xB6\xDE\xB7\xDE", "\x83\x4B\x83\x4D"},       // ｶﾞｷﾞ -> ガギ
+        {"\xCA\xDF\xCE\xDF", "\x83\x70\x83\x7C"},       // ﾊﾟﾎﾟ -> パポ
+        {"\xCA\xDE", "\x83\x6F"},                       // ﾊﾞ -> バ
+        {"\xB3\xDE", "\x83\x45" ZSPACE},                // ｳﾞ -> ウ + full-width space
+        {"\xB6\xDF", "\x83\x4A" ZSPACE},                // ｶﾟ: no semi-voiced form
+        {"A-1", "\x82\x60\x81\x7C\x82\x50"},            // Ａ－１
+        {"\\,'~", "\x81\x8F\x81\x41\x81\x66\x81\x60"},  // ￥、’～
         {" a", ZSPACE "\x82\x81"},
-        {"\xB0\xA1\t", ZSPACE ZSPACE ZSPACE},          // ｰ ｡ and TAB have no full-width form
-        {HYO "x", HYO "\x82\x98"},                     // double-byte characters are kept
+        {"\xB0\xA1\t", ZSPACE ZSPACE ZSPACE},  // ｰ ｡ and TAB have no full-width form
+        {HYO "x", HYO "\x82\x98"},             // double-byte characters are kept
         {"\xDE", ZSPACE},
-        {"a\x83", "\x82\x81" ZSPACE},                  // a lone lead byte at the end
+        {"a\x83", "\x82\x81" ZSPACE},  // a lone lead byte at the end
     };
     for (const auto& c : toFull) EXPECT_EQ(ToFullWidth(c.in), c.want) << c.in;
 
@@ -167,10 +163,10 @@ TEST(SjisText, WidthConversion) {
         const char* want;
     } toHalf[] = {
         {"\x83\x70\x83\x5C\x83\x52\x83\x93", "\xCA\xDF\xBF\xBA\xDD"},  // パソコン -> ﾊﾟｿｺﾝ
-        {"\x83\x89\x81\x5B\x83\x81\x83\x93", "\xD7 \xD2\xDD"},          // ラーメン -> ﾗ ﾒﾝ
+        {"\x83\x89\x81\x5B\x83\x81\x83\x93", "\xD7 \xD2\xDD"},         // ラーメン -> ﾗ ﾒﾝ
         {TOUTEN, ","},
-        {"\x83\x4B\x83\x61", "\xB6\xDE\xC1\xDE"},                      // ガヂ
-        {"\x83\x94", " "},                                             // ヴ
+        {"\x83\x4B\x83\x61", "\xB6\xDE\xC1\xDE"},  // ガヂ
+        {"\x83\x94", " "},                         // ヴ
         {"\x82\x60\x81\x7C\x82\x50\x81\x8F", "A-1\\"},
         {"abc" HYO, "abc "},
         {"\x83", "\x83"},
@@ -192,7 +188,7 @@ TEST(SjisText, Hex) {
     EXPECT_EQ(HexEncode("\x1F"), "F1");
     EXPECT_EQ(HexEncode(std::string("\x00\xAB\x10", 3)), "00BA01");
     EXPECT_EQ(HexDecode("F1"), "\x1F");
-    EXPECT_EQ(HexDecode("f1a"), "\x1F");      // a final odd character is ignored
+    EXPECT_EQ(HexDecode("f1a"), "\x1F");                       // a final odd character is ignored
     EXPECT_EQ(HexDecode("zz1g"), std::string("\x00\x01", 2));  // non-digits count as 0
     EXPECT_EQ(HexDecode(""), "");
     std::string bytes;
@@ -207,7 +203,10 @@ TEST(SjisText, CutToBytesNeverSplitsACharacterAndIntegersReadAsCodesWriteThem) {
         size_t max;
         std::string want;
     } cuts[] = {
-        {hyo + hyo, 4, hyo + hyo}, {hyo + hyo, 3, hyo}, {hyo + hyo, 1, ""}, {a + hyo, 2, a},
+        {hyo + hyo, 4, hyo + hyo},
+        {hyo + hyo, 3, hyo},
+        {hyo + hyo, 1, ""},
+        {a + hyo, 2, a},
         {"\x95", 1, "\x95"},  // a lead byte at the very end is one character
         {"", 5, ""},
     };
@@ -216,8 +215,8 @@ TEST(SjisText, CutToBytesNeverSplitsACharacterAndIntegersReadAsCodesWriteThem) {
         const char* text;
         int64_t want;
     } ints[] = {
-        {"42", 42}, {" -7 ", -7}, {"+3", 3}, {"$ff", 255}, {"$80FF0000", 0x80FF0000LL}, {"-$10", -16},
-        {"", -1}, {"$", -1}, {"12a", -1}, {"$xyz", -1}, {"1234567890123456789", -1},  // 19 digits
+        {"42", 42}, {" -7 ", -7}, {"+3", 3},   {"$ff", 255}, {"$80FF0000", 0x80FF0000LL}, {"-$10", -16},
+        {"", -1},   {"$", -1},    {"12a", -1}, {"$xyz", -1}, {"1234567890123456789", -1},  // 19 digits
     };
     for (const auto& c : ints) EXPECT_EQ(ParseDecimalOrHex(c.text, -1), c.want) << c.text;
 }
@@ -248,11 +247,11 @@ TEST(SjisText, ReplaceNoCaseNeverCutsACharacter) {
     } cases[] = {
         {"FPS %%%Fps of %%%LIMIT", "%%%fps", "60", "FPS 60 of %%%LIMIT"},
         {"aAa", "a", "b", "bbb"},
-        {"abc", "", "x", "abc"},                            // nothing to look for
-        {"\x95\x5Cn\\n", "\\n", "<br>", "\x95\x5Cn<br>"},   // the trail byte 5C of 表 is no backslash
-        {"\x83\x41\x83\x61", "\x83\x61", "!", "\x83\x41!"}, // ア and ヂ stay apart under folding
-        {"a\x83", "a\x83", "x", "x"},                       // a lone lead byte at the end is a character
-        {"a\x83\x41", "a\x83", "x", "a\x83\x41"},           // but not half of ア
+        {"abc", "", "x", "abc"},                             // nothing to look for
+        {"\x95\x5Cn\\n", "\\n", "<br>", "\x95\x5Cn<br>"},    // the trail byte 5C of 表 is no backslash
+        {"\x83\x41\x83\x61", "\x83\x61", "!", "\x83\x41!"},  // ア and ヂ stay apart under folding
+        {"a\x83", "a\x83", "x", "x"},                        // a lone lead byte at the end is a character
+        {"a\x83\x41", "a\x83", "x", "a\x83\x41"},            // but not half of ア
     };
     for (const auto& c : cases) EXPECT_EQ(ReplaceNoCase(c.text, c.what, c.with), c.want) << c.text;
 }

@@ -48,11 +48,13 @@ TEST(BacklogGame, ShowsTheLoggedPagesInOrderWithTheirSpeakers) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
     const fs::path work = WorkFolder("backlog");
     // Shots in the order of shot[] below: before, open, closed, padded, tracked.
-    const RunResult r = RunGame("backlog", work,
-                                {.frames = 80, .step = 100, .input = GameFile("backlog", "play.txt"),
-                                 .shots = {{8, "before.png"}, {20, "open.png"}, {78, "closed.png"}, {45, "pad.png"},
-                                           {60, "track.png"}},
-                                 .audio = true});
+    const RunResult r =
+        RunGame("backlog", work,
+                {.frames = 80,
+                 .step = 100,
+                 .input = GameFile("backlog", "play.txt"),
+                 .shots = {{8, "before.png"}, {20, "open.png"}, {78, "closed.png"}, {45, "pad.png"}, {60, "track.png"}},
+                 .audio = true});
     ASSERT_EQ(r.status, 0) << r.err;
     Picture shot[5];
     for (int i = 0; i < 5; ++i) {
@@ -98,7 +100,8 @@ TEST(BacklogGame, ShowsTheLoggedPagesInOrderWithTheirSpeakers) {
     for (const Scroll& sc : scrolls) {
         const Picture& p = shot[sc.shot];
         for (int v = 0; v <= 4; ++v)
-            EXPECT_EQ((p.At(308, 8 + 52 * v + 8) & 0xFFFFFF) == knob, v == sc.value) << "value " << sc.value << " at " << v;
+            EXPECT_EQ((p.At(308, 8 + 52 * v + 8) & 0xFFFFFF) == knob, v == sc.value)
+                << "value " << sc.value << " at " << v;
         EXPECT_GT(NameInk(p, 0, sc.first), 20) << "value " << sc.value;
         EXPECT_EQ(NameInk(p, 5 - sc.value, aoi) + NameInk(p, 5 - sc.value, ren), 0) << "value " << sc.value;
     }

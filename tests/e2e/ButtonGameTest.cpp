@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base/AtomicFile.h"
 #include "E2eSupport.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using namespace zel::e2e;

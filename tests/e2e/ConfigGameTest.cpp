@@ -20,13 +20,14 @@ TEST(ConfigGame, SettingsChangedByTheScriptReachConfigTxt) {
         const char* name;
         const char* want;
     } values[] = {
-        {"loud", "255"},  {"speed", "77"}, {"music", "128"},          {"defmusic", "255"},
-        {"mute", "1"},    {"font", "IPAMincho"}, {"title", "Config test"}, {"text0", "Chapter 1: the hill"},
+        {"loud", "255"}, {"speed", "77"},       {"music", "128"},         {"defmusic", "255"},
+        {"mute", "1"},   {"font", "IPAMincho"}, {"title", "Config test"}, {"text0", "Chapter 1: the hill"},
     };
     for (const Value& v : values) EXPECT_EQ(DumpValue(r.dump, v.name), v.want) << v.name;
     std::string config;
     ASSERT_TRUE(zel::ReadWholeFile((work / "game" / "GameData" / "System" / "config.txt").string(), config));
-    for (const char* line : {"MessageSpeed=77\r\n", "BGMVolume=128\r\n", "VOICEMute=1\r\n", "Font[1].Name=IPAMincho\r\n"})
+    for (const char* line :
+         {"MessageSpeed=77\r\n", "BGMVolume=128\r\n", "VOICEMute=1\r\n", "Font[1].Name=IPAMincho\r\n"})
         EXPECT_NE(config.find(line), std::string::npos) << line << " not in\n" << config;
     std::filesystem::remove_all(work);
 }

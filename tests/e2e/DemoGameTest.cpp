@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "base/AtomicFile.h"
 #include "E2eSupport.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using namespace zel::e2e;
@@ -56,7 +56,8 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     const int frames[] = {38, 300, 395, 415, 560, 740, 1265, 1515, 1540, 1580, 1799, 850};
     constexpr int kShots = 12;
     std::string args;
-    for (int f : frames) args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
+    for (int f : frames)
+        args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
     // Aoi's mouth while she speaks her first line, and while Ren speaks his.
     const int mouthFrames[] = {290, 294, 298, 302, 306, 310, 386};
     for (int f : mouthFrames)
@@ -103,7 +104,9 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     // its yellow words; the day behind.
     EXPECT_GT(count(line, 70, 570, 1240, 640, light), 100);
     EXPECT_GT(count(line, 70, 570, 700, 640, yellow), 30);
-    EXPECT_GT(count(line, 60, 525, 200, 560, [&](uint32_t c) { return r(c) > 200 && g(c) > 180 && b(c) > 100 && b(c) < 200; }), 20);
+    EXPECT_GT(count(line, 60, 525, 200, 560,
+                    [&](uint32_t c) { return r(c) > 200 && g(c) > 180 && b(c) > 100 && b(c) < 200; }),
+              20);
     EXPECT_TRUE(dayBlue(line.At(640, 300))) << std::hex << line.At(640, 300);
     // The menu over the dimmed, frozen scene: nine entries on its panel.
     EXPECT_GT(count(menu, 920, 130, 1200, 650, light), 8000);
@@ -116,8 +119,12 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     auto skin = [&](uint32_t c) { return r(c) > 230 && g(c) > 200 && b(c) > 170 && b(c) < 215; };
     EXPECT_GT(count(log, 40, 110, 140, 180, skin), 200);
     EXPECT_GT(count(log, 40, 180, 140, 250, skin), 200);
-    EXPECT_GT(count(log, 1130, 110, 1180, 200, [&](uint32_t c) { return r(c) > 240 && g(c) > 200 && b(c) > 130 && b(c) < 190; }), 40);
-    EXPECT_GT(count(log, 140, 110, 400, 135, [&](uint32_t c) { return b(c) > 230 && g(c) > 180 && r(c) < 190 && r(c) > 120; }), 10);
+    EXPECT_GT(count(log, 1130, 110, 1180, 200,
+                    [&](uint32_t c) { return r(c) > 240 && g(c) > 200 && b(c) > 130 && b(c) < 190; }),
+              40);
+    EXPECT_GT(count(log, 140, 110, 400, 135,
+                    [&](uint32_t c) { return b(c) > 230 && g(c) > 180 && r(c) < 190 && r(c) > 120; }),
+              10);
     // The choice: the river's waves in the middle button.
     EXPECT_GT(count(choice, 560, 370, 720, 440, [&](uint32_t c) { return b(c) > 180 && r(c) < 120; }), 100);
     // The system buttons on the window (auto at 730..826, 526..558): plain
@@ -165,7 +172,7 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     EXPECT_EQ(GlobalStr(vars, "place"), "river") << vars;
     EXPECT_EQ(GlobalInt(vars, "loops"), "1") << vars;
     EXPECT_EQ(GlobalInt(vars, "autopages"), "1") << vars;  // Ren's answer, turned in auto mode
-    EXPECT_EQ(GlobalInt(vars, "scene"), "0") << vars;  // the title
+    EXPECT_EQ(GlobalInt(vars, "scene"), "0") << vars;      // the title
 
     // Aoi's mouth (anim/aoi.txt) opens and closes while her voice plays and
     // rests closed while Ren speaks on his own channel: her open mouth is a
@@ -177,9 +184,8 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
         ASSERT_TRUE(zel::ReadWholeFile((work / ("m" + std::to_string(f) + ".png")).string(), png));
         const Picture p = Decoded(png);
         ASSERT_EQ(p.width, 1280) << f;
-        const int lips = count(p, 413, 366, 427, 380, [&](uint32_t c) {
-            return r(c) >= 90 && r(c) <= 170 && g(c) < 90 && b(c) < 90;
-        });
+        const int lips = count(p, 413, 366, 427, 380,
+                               [&](uint32_t c) { return r(c) >= 90 && r(c) <= 170 && g(c) < 90 && b(c) < 90; });
         if (f == 386) EXPECT_LT(lips, 80) << "her mouth moves while Ren speaks";
         else if (lips > 150) ++open;
         else if (lips > 20) ++closed;
@@ -302,7 +308,7 @@ TEST(DemoGame, MusicPlaysAndTurnsAtItsLoopPoint) {
     for (size_t i = size_t(3 * 44100); i < size_t(5 * 44100); ++i) peak = std::max(peak, std::abs(int(left[i])));
     EXPECT_GT(peak, 2000);
     EXPECT_GT(Correlation(left, 4.0, 14.0), 0.99);
-    EXPECT_LT(Correlation(left, 4.0, 5.0), 0.5);         // the phrase itself does not repeat every second
+    EXPECT_LT(Correlation(left, 4.0, 5.0), 0.5);  // the phrase itself does not repeat every second
     fs::remove_all(work);
 }
 
@@ -316,9 +322,10 @@ TEST(DemoGame, MenuEntriesGlowUnderThePointerAndQuickLoadWaitsForAQuickSave) {
     const fs::path before = work / "before.png", after = work / "after.png";
     // New game, a name, the first line; the menu with the pointer on "load";
     // back; F5; the menu again.
-    ASSERT_TRUE(zel::AtomicWriteFile(input.string(), "35 text Hikari\n40 click 640 416\n300 click 640 300\n"
-                                                     "380 move 1060 214\n380 down right\n381 up right\n"
-                                                     "410 key 27\n440 key 116\n480 down right\n481 up right\n"));
+    ASSERT_TRUE(zel::AtomicWriteFile(input.string(),
+                                     "35 text Hikari\n40 click 640 416\n300 click 640 300\n"
+                                     "380 move 1060 214\n380 down right\n381 up right\n"
+                                     "410 key 27\n440 key 116\n480 down right\n481 up right\n"));
     ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 500 --input " + input.string() +
                     " --screenshot 400:" + before.string() + " --screenshot 499:" + after.string() + " " +
                     (work / "demo").string() + " >/dev/null 2>" + err.string()),

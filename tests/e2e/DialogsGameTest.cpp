@@ -22,11 +22,11 @@ TEST(DialogsGame, TheStandardDialogWordsAskAndReturnTheirAnswers) {
         std::string value;
     };
     const Case cases[] = {
-        {"three", "1"},  // the three-way question answered yes
-        {"typed", "1"},  // the text input accepted
+        {"three", "1"},                // the three-way question answered yes
+        {"typed", "1"},                // the text input accepted
         {"text", "\x91\xBE\x98\x59"},  // 太郎 in Shift-JIS
-        {"viewed", "1"},  // the viewer closed with OK
-        {"said", "1"},    // a message without a second button answers 1
+        {"viewed", "1"},               // the viewer closed with OK
+        {"said", "1"},                 // a message without a second button answers 1
     };
     for (const Case& c : cases) EXPECT_EQ(DumpValue(r.dump, c.name), c.value) << c.name;
     // The viewer showed the list's lines, one a line, after the question.

@@ -44,7 +44,8 @@ inline std::filesystem::path GameSource(const std::string& folder) {
 
 // Packs a folder of game sources into ROOT/GameData/data0.pack (UTF-8 texts
 // turned into Shift-JIS unless told otherwise). True when zelpack succeeded.
-inline bool PackGame(const std::filesystem::path& sources, const std::filesystem::path& root, bool sjisFromUtf8 = true) {
+inline bool PackGame(const std::filesystem::path& sources, const std::filesystem::path& root,
+                     bool sjisFromUtf8 = true) {
     std::filesystem::create_directories(root / "GameData");
     return Shell(std::string(ZELPACK_BIN) + " create '" + (root / "GameData" / "data0.pack").string() + "' '" +
                  sources.string() + "'" + (sjisFromUtf8 ? " --sjis-from-utf8" : "") + " >/dev/null") == 0;
@@ -68,11 +69,11 @@ inline bool PackTexts(const std::filesystem::path& root, const std::vector<std::
 // What one headless run is asked to do.
 struct RunOptions {
     int frames = 30;
-    int step = 100;                                     // ms a frame; 0: the game's own (1000 / FPSLimit)
-    std::string input;                                  // --input file ("" for none)
-    std::vector<std::pair<int, std::string>> shots;     // frame, file name inside the work folder
-    bool audio = false;                                 // record --audio-out
-    std::string extra;                                  // further arguments, as typed on a command line
+    int step = 100;                                  // ms a frame; 0: the game's own (1000 / FPSLimit)
+    std::string input;                               // --input file ("" for none)
+    std::vector<std::pair<int, std::string>> shots;  // frame, file name inside the work folder
+    bool audio = false;                              // record --audio-out
+    std::string extra;                               // further arguments, as typed on a command line
 };
 
 // What it left: the exit status, standard error, the dump, the recording and

@@ -39,15 +39,16 @@ TEST(ImageGame, APictureGlidesAndFadesOnScreen) {
     }
     // Where the picture's top-left corner is at each shot: its red half at
     // (+5, +5), its blue half at (+25, +5), and nothing just outside it.
-    const struct {
-        int shot, x, y;
-    } at[] = {{0, 20, 30}, {1, 120, 80}, {2, 220, 130}};
+    const struct { int shot, x, y; } at[] = {{0, 20, 30}, {1, 120, 80}, {2, 220, 130}};
     for (const auto& a : at) {
         const Picture& p = shot[a.shot];
         EXPECT_TRUE(Near(p.At(a.x + 5, a.y + 5), kRed, 2)) << std::hex << p.At(a.x + 5, a.y + 5) << " shot " << a.shot;
-        EXPECT_TRUE(Near(p.At(a.x + 25, a.y + 15), kBlue, 2)) << std::hex << p.At(a.x + 25, a.y + 15) << " shot " << a.shot;
-        EXPECT_TRUE(Near(p.At(a.x - 1, a.y + 5), kBlack, 0)) << std::hex << p.At(a.x - 1, a.y + 5) << " shot " << a.shot;
-        EXPECT_TRUE(Near(p.At(a.x + 40, a.y + 5), kBlack, 0)) << std::hex << p.At(a.x + 40, a.y + 5) << " shot " << a.shot;
+        EXPECT_TRUE(Near(p.At(a.x + 25, a.y + 15), kBlue, 2))
+            << std::hex << p.At(a.x + 25, a.y + 15) << " shot " << a.shot;
+        EXPECT_TRUE(Near(p.At(a.x - 1, a.y + 5), kBlack, 0))
+            << std::hex << p.At(a.x - 1, a.y + 5) << " shot " << a.shot;
+        EXPECT_TRUE(Near(p.At(a.x + 40, a.y + 5), kBlack, 0))
+            << std::hex << p.At(a.x + 40, a.y + 5) << " shot " << a.shot;
     }
     // Where the glide began is empty once it has moved on.
     EXPECT_TRUE(Near(shot[2].At(25, 35), kBlack, 0));
@@ -59,8 +60,9 @@ TEST(ImageGame, APictureGlidesAndFadesOnScreen) {
 
     const std::string& vars = r.dump;
     ASSERT_FALSE(vars.empty()) << "no dump";
-    for (const char* line : {"2\tx0\tint\t1\t20\n", "2\ty0\tint\t1\t30\n", "2\tz0\tint\t1\t5\n", "2\tw\tint\t1\t40\n",
-                             "2\th\tint\t1\t20\n", "2\tx1\tint\t1\t220\n", "2\ty1\tint\t1\t130\n", "2\tal\tint\t1\t0\n"})
+    for (const char* line :
+         {"2\tx0\tint\t1\t20\n", "2\ty0\tint\t1\t30\n", "2\tz0\tint\t1\t5\n", "2\tw\tint\t1\t40\n",
+          "2\th\tint\t1\t20\n", "2\tx1\tint\t1\t220\n", "2\ty1\tint\t1\t130\n", "2\tal\tint\t1\t0\n"})
         EXPECT_NE(vars.find(line), std::string::npos) << line;
     fs::remove_all(work);
 }

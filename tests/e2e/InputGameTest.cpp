@@ -31,8 +31,8 @@ TEST(InputGame, AClickAndAKeyArriveInTheirFrames) {
     ASSERT_EQ(r.status, 0) << r.err;
     // 20 frames ran, the click ended a wait in frame 7 and Enter in frame 12;
     // the drag of frames 15 and 16 was no click.
-    for (const char* line : {"2\tframe\tint\t1\t20\n", "2\tclickFrame\tint\t1\t7\n", "2\tkeyFrame\tint\t1\t12\n",
-                             "2\tgot\tint\t1\t2\n"})
+    for (const char* line :
+         {"2\tframe\tint\t1\t20\n", "2\tclickFrame\tint\t1\t7\n", "2\tkeyFrame\tint\t1\t12\n", "2\tgot\tint\t1\t2\n"})
         EXPECT_NE(r.dump.find(line), std::string::npos) << line << r.dump;
     fs::remove_all(work);
 }

@@ -34,7 +34,8 @@ TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
     // frame 21) gives the save result.
     const int frames[] = {8, 15, 25};
     std::string args;
-    for (int f : frames) args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
+    for (int f : frames)
+        args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
     const fs::path err = work / "err.txt", dump = work / "dump.txt";
     const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 30 --step 100 --input " +
                              (src / "play.txt").string() + args + " --dump-vars " + dump.string() + " " +

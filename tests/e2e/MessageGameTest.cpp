@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base/AtomicFile.h"
 #include "E2eSupport.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using namespace zel::e2e;
@@ -49,7 +49,8 @@ TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
     // turns it.
     const int frames[] = {5, 9, 19, 30};
     std::string args;
-    for (int f : frames) args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
+    for (int f : frames)
+        args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
     const fs::path err = work / "err.txt", dump = work / "dump.txt";
     const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 30 --step 100 --input " +
                              (src / "play.txt").string() + args + " --dump-vars " + dump.string() + " " +

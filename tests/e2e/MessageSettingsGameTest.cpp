@@ -91,13 +91,15 @@ TEST(AutoModeGame, WaitsLongerAfterALongPageThanAShortOne) {
     const RunResult r = RunPacked(work / "game", work, {.frames = 350, .step = 20});
     ASSERT_EQ(r.status, 0) << r.err;
     // 2 and 20 characters of 100 ms each, less what passed while they were typed.
-    const int shortDelay = std::stoi(DumpValue(r.dump, "shortDelay")), longDelay = std::stoi(DumpValue(r.dump, "longDelay"));
+    const int shortDelay = std::stoi(DumpValue(r.dump, "shortDelay")),
+              longDelay = std::stoi(DumpValue(r.dump, "longDelay"));
     EXPECT_GE(shortDelay, 140);
     EXPECT_LE(shortDelay, 200);
     EXPECT_GE(longDelay, 1750);
     EXPECT_LE(longDelay, 2000);
     // Then the click wait's 500 ms on top; the clock reads in steps of 10 ms.
-    const int shortWait = std::stoi(DumpValue(r.dump, "shortWait")), longWait = std::stoi(DumpValue(r.dump, "longWait"));
+    const int shortWait = std::stoi(DumpValue(r.dump, "shortWait")),
+              longWait = std::stoi(DumpValue(r.dump, "longWait"));
     EXPECT_NEAR(shortWait, shortDelay + 500, 40);
     EXPECT_NEAR(longWait, longDelay + 500, 40);
     EXPECT_EQ(DumpValue(r.dump, "mode"), "2");  // still in auto mode

@@ -20,8 +20,8 @@ namespace {
 
 struct GameRun {
     int status = -1;
-    std::string err;                                          // UTF-8
-    std::map<std::string, std::vector<std::string>> vars;     // name -> type word, count, values
+    std::string err;                                       // UTF-8
+    std::map<std::string, std::vector<std::string>> vars;  // name -> type word, count, values
 };
 
 // Runs tests/games/GAME for FRAMES frames at the game's own frame length.
@@ -52,7 +52,7 @@ TEST(ObjectsGame, EveryKindDeclaredSwappedAndFreedWithoutError) {
     ASSERT_EQ(r.vars.count("done"), 1u);
     EXPECT_EQ(r.vars.at("done")[2], "1");
     // Each variable owns the object of its kind under its element name.
-    const std::map<std::string, std::string> kinds = {{"k1", "sys"}, {"k6", "img"}, {"k27", "list"},
+    const std::map<std::string, std::string> kinds = {{"k1", "sys"}, {"k6", "img"},  {"k27", "list"},
                                                       {"k34", ""},   {"k35", "ext"}, {"k14", "cam"}};
     for (const auto& [var, word] : kinds) {
         if (word.empty()) {
@@ -75,9 +75,8 @@ TEST(ObjectsGame, AnUnknownWordIsAnsweredWithEachObjectsKind) {
     // Whether the dispatcher refuses the word or the kind says its payload is
     // not in this build, the answer names the object's kind.
     const std::map<int, std::string> kinds = {
-        {1, "sys"},   {4, "snd"},   {6, "img"},   {7, "msg"},   {9, "bar"},   {10, "eff"},
-        {14, "cam"},  {16, "path"}, {17, "show"}, {18, "simg"}, {20, "file"}, {23, "slog"},
-        {27, "list"}, {31, "skey"}, {33, "dlgs"}, {35, "ext"}};
+        {1, "sys"},   {4, "snd"},   {6, "img"},   {7, "msg"},   {9, "bar"},   {10, "eff"},  {14, "cam"},  {16, "path"},
+        {17, "show"}, {18, "simg"}, {20, "file"}, {23, "slog"}, {27, "list"}, {31, "skey"}, {33, "dlgs"}, {35, "ext"}};
     for (const auto& [no, word] : kinds) {
         const std::string want = "0_k" + std::to_string(no) + ",0(" + word + ")";
         EXPECT_NE(r.err.find(want), std::string::npos) << want << "\n" << r.err;

@@ -88,8 +88,8 @@ TEST(SaveKill, KilledWhileSavingLeavesWholeFiles) {
         for (const auto& e : fs::directory_iterator(root / "SaveData"))
             if (e.path().filename().string().find(".tmp") != std::string::npos) fs::remove(e.path());
     }
-    std::printf("kills: %d (%d while the engine was saving), lost or unreadable files: %d\n", kills,
-                killedWhileRunning, lost);
+    std::printf("kills: %d (%d while the engine was saving), lost or unreadable files: %d\n", kills, killedWhileRunning,
+                lost);
     EXPECT_EQ(lost, 0);
     // A run may end before its kill only when its binary went missing (a rebuild under the test).
     EXPECT_GE(killedWhileRunning * 10, kills * 9);

@@ -63,7 +63,8 @@ size_t RecordOf(const std::string& body, const std::string& name) {
 
 TEST(SaveLayoutGame, TheWaitCursorAndNoticeLayersAreSavedAsItemSix) {
     const auto work = WorkFolder("cursorsave");
-    const RunResult r = RunGame("cursorsave", work, {.frames = 20, .step = 100, .shots = {{8, "cleared.png"}, {20, "loaded.png"}}});
+    const RunResult r =
+        RunGame("cursorsave", work, {.frames = 20, .step = 100, .shots = {{8, "cleared.png"}, {20, "loaded.png"}}});
     ASSERT_EQ(r.status, 0) << r.err;  // the memo lines went into the list
     EXPECT_EQ(DumpValue(r.dump, "psAfterLoad"), "100");
     EXPECT_EQ(DumpValue(r.dump, "cleared"), "0");  // the loaded game's

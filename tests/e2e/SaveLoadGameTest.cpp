@@ -41,7 +41,9 @@ TEST(SaveLoadGame, ASaveIntoSlotThreeIsListedAfterARestartAndLoadsTheScene) {
     ASSERT_TRUE(PackGame(GameSource("saveload"), work / "game"));
 
     const RunResult first = RunPacked(work / "game", work,
-                                      {.frames = 55, .step = 100, .input = GameFile("saveload", "play1.txt"),
+                                      {.frames = 55,
+                                       .step = 100,
+                                       .input = GameFile("saveload", "play1.txt"),
                                        .shots = {{38, "a38.png"}, {52, "a52.png"}}});
     EXPECT_EQ(first.status, 0) << first.err;
     ASSERT_TRUE(fs::is_regular_file(work / "game" / "SaveData" / "SaveData3.svd"));
@@ -64,7 +66,9 @@ TEST(SaveLoadGame, ASaveIntoSlotThreeIsListedAfterARestartAndLoadsTheScene) {
 
     // A new run on the same folder: blue until its own three seconds pass.
     const RunResult second = RunPacked(work / "game", work,
-                                       {.frames = 25, .step = 100, .input = GameFile("saveload", "play2.txt"),
+                                       {.frames = 25,
+                                        .step = 100,
+                                        .input = GameFile("saveload", "play2.txt"),
                                         .shots = {{4, "b4.png"}, {8, "b8.png"}, {16, "b16.png"}}});
     EXPECT_EQ(second.status, 0) << second.err;
     const Picture start = Shot(second.pngs[0]), listed = Shot(second.pngs[1]), loaded = Shot(second.pngs[2]);

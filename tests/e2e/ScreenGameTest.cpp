@@ -20,8 +20,8 @@ TEST(ScreenGame, ScreenshotsHoldTheComposedScreen) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
     const fs::path work = WorkFolder("screen");
     // 100 ms a frame; the fade's first two frames count no time.
-    const RunResult r = RunGame("screen", work,
-                                {.frames = 20, .step = 100, .shots = {{1, "s1.png"}, {6, "s6.png"}, {20, "s20.png"}}});
+    const RunResult r =
+        RunGame("screen", work, {.frames = 20, .step = 100, .shots = {{1, "s1.png"}, {6, "s6.png"}, {20, "s20.png"}}});
     ASSERT_EQ(r.status, 0) << r.err;
 
     Picture shot[3];
@@ -62,7 +62,8 @@ TEST(ScreenGame, InterlacedFramesFillEveryRow) {
     const fs::path work = WorkFolder("screen_il");
     ASSERT_TRUE(PackGame(GameSource("screen"), work / "game"));
     fs::create_directories(work / "game" / "GameData" / "System");
-    ASSERT_TRUE(zel::AtomicWriteFile((work / "game" / "GameData" / "System" / "config.txt").string(), "Interlace=1\r\n"));
+    ASSERT_TRUE(
+        zel::AtomicWriteFile((work / "game" / "GameData" / "System" / "config.txt").string(), "Interlace=1\r\n"));
     const RunResult r = RunPacked(work / "game", work, {.frames = 20, .step = 100, .shots = {{20, "s20.png"}}});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string why;

@@ -17,8 +17,8 @@ namespace {
 
 int RunZelIn(const fs::path& cwd, const std::string& args, std::string* err) {
     const fs::path errFile = fs::temp_directory_path() / ("zel_shot_err_" + std::to_string(::getpid()));
-    const std::string cmd = "cd '" + cwd.string() + "' && " + std::string(ZEL_BIN) + " " + args + " 2>" +
-                            errFile.string() + " >/dev/null";
+    const std::string cmd =
+        "cd '" + cwd.string() + "' && " + std::string(ZEL_BIN) + " " + args + " 2>" + errFile.string() + " >/dev/null";
     const int status = e2e::Shell(cmd);
     if (err) ReadWholeFile(errFile.string(), *err);
     fs::remove(errFile);
@@ -28,11 +28,12 @@ int RunZelIn(const fs::path& cwd, const std::string& args, std::string* err) {
 fs::path MakeGame(const std::string& tag) {
     const fs::path root = e2e::WorkFolder("shot_" + tag);
     std::string err;
-    EXPECT_TRUE(e2e::PackTexts(root,
-                               {{"system\\etc\\game.dat", "ScreenWidth=320\r\nScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"},
-                                {"system\\etc\\message.txt", "OK=OK\r\n"},
-                                {"startup.s", "@@reset\r\n@@top\r\n"}},
-                               &err))
+    EXPECT_TRUE(
+        e2e::PackTexts(root,
+                       {{"system\\etc\\game.dat", "ScreenWidth=320\r\nScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"},
+                        {"system\\etc\\message.txt", "OK=OK\r\n"},
+                        {"startup.s", "@@reset\r\n@@top\r\n"}},
+                       &err))
         << err;
     return root;
 }
@@ -43,8 +44,8 @@ TEST(Screenshot, WritesAnOpaquePngOfTheScreenSize) {
     fs::create_directories(here);
     std::string err;
     // Relative names are taken from where zel was started, not the game root.
-    const int status = RunZelIn(here, "--headless --frames 3 --screenshot 0:first.png --screenshot 3:last.png " +
-                                          root.string(), &err);
+    const int status =
+        RunZelIn(here, "--headless --frames 3 --screenshot 0:first.png --screenshot 3:last.png " + root.string(), &err);
     EXPECT_EQ(status, 0) << err;
     for (const char* name : {"first.png", "last.png"}) {
         // Signature, then the IHDR chunk: width, height, depth, colour type.
@@ -70,8 +71,8 @@ TEST(Screenshot, BadArgumentsAndMissedFrames) {
     const fs::path root = MakeGame("bad");
     std::string err;
     for (const char* arg : {"nocolon.png", "x:a.png", ":a.png", "1:", "-1:a.png", "9:a.png"}) {
-        EXPECT_EQ(RunZelIn(root, "--headless --frames 3 --screenshot '" + std::string(arg) + "' " + root.string(), &err),
-                  2)
+        EXPECT_EQ(
+            RunZelIn(root, "--headless --frames 3 --screenshot '" + std::string(arg) + "' " + root.string(), &err), 2)
             << arg;
         EXPECT_NE(err.find("--screenshot"), std::string::npos) << arg << ": " << err;
     }

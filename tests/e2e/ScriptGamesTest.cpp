@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "E2eSupport.h"
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
-#include "E2eSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -44,9 +44,8 @@ class ScriptGames : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-        work_ = fs::temp_directory_path() /
-                ("zel_games_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        work_ = fs::temp_directory_path() / ("zel_games_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(work_);
         fs::create_directories(work_);
     }
@@ -56,8 +55,7 @@ protected:
     // frames at the game's own frame length.
     GameRun Run(const std::string& name, int frames, const std::string& extra = {}) {
         GameRun r;
-        const zel::e2e::RunResult run =
-            zel::e2e::RunGame(name, work_, {.frames = frames, .step = 0, .extra = extra});
+        const zel::e2e::RunResult run = zel::e2e::RunGame(name, work_, {.frames = frames, .step = 0, .extra = extra});
         r.status = run.status;
         r.out = run.out;
         r.err = run.err;
@@ -117,10 +115,10 @@ TEST_F(ScriptGames, ControlFlowCallsAndStringFunctions) {
     const GameRun r = Run("control", 2);
     EXPECT_EQ(r.status, 0) << r.err;
     const std::map<std::string, std::string> want = {
-        {"if0", "2"},   {"if1", "11"},   {"if2", "0"},    {"n", "5"},     {"w", "3"},     {"e", "4"},
-        {"odd", "5"},   {"zero", "0"},   {"brkif", "2"},  {"arms", "11"}, {"pc", "3"},    {"pi0", "1"},
-        {"pi1", "0"},   {"ps0", "1"},    {"ps2", "a b"},  {"depth", "3"}, {"wrong", "0"}, {"back", "1"},
-        {"cpy", "字a"}, {"len", "4"},    {"pos", "4"},    {"hpos", "6"},  {"parts", "20"}, {"last", "15"},
+        {"if0", "2"},   {"if1", "11"}, {"if2", "0"},   {"n", "5"},     {"w", "3"},      {"e", "4"},
+        {"odd", "5"},   {"zero", "0"}, {"brkif", "2"}, {"arms", "11"}, {"pc", "3"},     {"pi0", "1"},
+        {"pi1", "0"},   {"ps0", "1"},  {"ps2", "a b"}, {"depth", "3"}, {"wrong", "0"},  {"back", "1"},
+        {"cpy", "字a"}, {"len", "4"},  {"pos", "4"},   {"hpos", "6"},  {"parts", "20"}, {"last", "15"},
     };
     for (const auto& [name, value] : want) EXPECT_EQ(r.Value(name), value) << name;
 }
@@ -170,11 +168,10 @@ TEST_F(ScriptGames, TheMessageLogKeepsPagesAndComesBackFromASave) {
     EXPECT_EQ(r.status, 0) << r.err;
     const std::map<std::string, std::string> want = {
         // Five pages; a page of nothing but a line break is not logged.
-        {"count", "5"},         {"name0", "Ren"},       {"text0", "Five"},      {"vol", "255"},
-        {"name4", "Aoi"},
-        {"evalText", "ab"},     {"gain", "3"},          {"rawText", "x+y"},     {"count2", "7"},
-        {"slabel", "5"},        {"sabsent", "-1"},      {"slk", "1"},           {"fcount", "7"},
-        {"afterClear", "0"},    {"afterCount", "7"},    {"afterName", "\"Mio\""}, {"afterText", "x+y"},
+        {"count", "5"},           {"name0", "Ren"},     {"text0", "Five"},  {"vol", "255"},      {"name4", "Aoi"},
+        {"evalText", "ab"},       {"gain", "3"},        {"rawText", "x+y"}, {"count2", "7"},     {"slabel", "5"},
+        {"sabsent", "-1"},        {"slk", "1"},         {"fcount", "7"},    {"afterClear", "0"}, {"afterCount", "7"},
+        {"afterName", "\"Mio\""}, {"afterText", "x+y"},
     };
     for (const auto& [name, value] : want) EXPECT_EQ(r.Value(name), value) << name;
     // The first page carries the codes the window's set-up typed; its

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "base/AtomicFile.h"
 #include "E2eSupport.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 using namespace zel::e2e;
@@ -28,7 +28,8 @@ TEST(SoundGame, AClickPlaysTheEffectAtItsFrame) {
     for (bool click : {true, false}) {
         SCOPED_TRACE(click ? "with the click" : "without it");
         const RunResult r =
-            RunPacked(root, work, {.frames = 30, .step = 100, .input = click ? GameFile("sound", "play.txt") : "", .audio = true});
+            RunPacked(root, work,
+                      {.frames = 30, .step = 100, .input = click ? GameFile("sound", "play.txt") : "", .audio = true});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_FALSE(r.wav.empty());
         const std::vector<int16_t> left = WavLeftChannel(r.wav);

@@ -32,7 +32,8 @@ bool PackWithAnimations(const std::string& folder, const fs::path& work, const s
             if (e.path().extension() != ".txt") continue;
             fs::path out = e.path();
             out.replace_extension(".b");
-            if (Shell(std::string(ZELANIM_BIN) + " build '" + e.path().string() + "' '" + out.string() + "' >/dev/null") != 0)
+            if (Shell(std::string(ZELANIM_BIN) + " build '" + e.path().string() + "' '" + out.string() +
+                      "' >/dev/null") != 0)
                 return false;
             fs::remove(e.path());
         }

@@ -49,8 +49,9 @@ TEST(Startup, MissingSettingsFileExitsTwo) {
 
 TEST(Startup, SettingsStepsRunAndWriteTheUserSettings) {
     const fs::path work = WorkFolder("startup_settings");
-    const fs::path root = MakeGame(work, {{"system\\etc\\game.dat", "GameTitle=テスト\r\nScreenWidth=320\r\n"
-                                                                     "ScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"},
+    const fs::path root = MakeGame(work, {{"system\\etc\\game.dat",
+                                           "GameTitle=テスト\r\nScreenWidth=320\r\n"
+                                           "ScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"},
                                           {"system\\etc\\config.txt", "FPSLimit=30\r\n"},
                                           {"system\\etc\\message.txt", "OK=はい\r\n"},
                                           {"startup.s", "@@top\r\n"}});

@@ -29,7 +29,8 @@ std::string At(const std::string& dump, const std::string& name, size_t i) {
 
 TEST(SystemButtonGame, AToggleARequestAndALockThatDisablesThem) {
     const auto work = WorkFolder("sysbuttons");
-    const RunResult r = RunGame("sysbuttons", work, {.frames = 70, .step = 100, .input = GameFile("sysbuttons", "play.txt")});
+    const RunResult r =
+        RunGame("sysbuttons", work, {.frames = 70, .step = 100, .input = GameFile("sysbuttons", "play.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string& d = r.dump;
     // The loop's tick t runs in frame t + 2. Before any click: normal mode,
@@ -65,8 +66,9 @@ TEST(SystemButtonGame, AToggleARequestAndALockThatDisablesThem) {
 
 TEST(ScrollBarGame, TheKnobFollowsADragByThePointersTravel) {
     const auto work = WorkFolder("scrolldrag");
-    const RunResult r = RunGame("scrolldrag", work, {.frames = 16, .step = 100, .input = GameFile("scrolldrag", "play.txt"),
-                                                       .shots = {{11, "s11.png"}}});
+    const RunResult r =
+        RunGame("scrolldrag", work,
+                {.frames = 16, .step = 100, .input = GameFile("scrolldrag", "play.txt"), .shots = {{11, "s11.png"}}});
     ASSERT_EQ(r.status, 0) << r.err;
     // Value = pointer x - 30 (tick t runs in frame t + 1): the press at 60,
     // the drag through 80 and 110 to 160; a move without the button

@@ -10,20 +10,20 @@ using namespace zel;
 namespace {
 
 // Shift-JIS bytes of the characters the cases use.
-#define HYO "\x95\x5C"   // 表 (trail byte is a backslash)
-#define SO "\x83\x5C"    // ソ (trail byte is a backslash)
-#define A_ "\x82\xA0"    // あ
-#define I_ "\x82\xA2"    // い
-#define KA "\x82\xA9"    // か
-#define NA "\x82\xC8"    // な
+#define HYO "\x95\x5C"      // 表 (trail byte is a backslash)
+#define SO "\x83\x5C"       // ソ (trail byte is a backslash)
+#define A_ "\x82\xA0"       // あ
+#define I_ "\x82\xA2"       // い
+#define KA "\x82\xA9"       // か
+#define NA "\x82\xC8"       // な
 #define KATA_KA "\x83\x4A"  // カ
 #define KATA_A "\x83\x41"   // ア (trail byte 'A')
 #define KATA_DI "\x83\x61"  // ヂ (trail byte 'a')
-#define ZA "\x82\x60"    // Ａ
-#define ZAL "\x82\x81"   // ａ
-#define TOUTEN "\x81\x41"  // 、
-#define SMALLA "\x82\x9F"  // ぁ
-#define N_ "\x82\xF1"      // ん
+#define ZA "\x82\x60"       // Ａ
+#define ZAL "\x82\x81"      // ａ
+#define TOUTEN "\x81\x41"   // 、
+#define SMALLA "\x82\x9F"   // ぁ
+#define N_ "\x82\xF1"       // ん
 
 using Texts = std::vector<std::string>;
 
@@ -36,12 +36,12 @@ TEST(BRegExp, Match) {
         Texts want;  // empty: no match
     } cases[] = {
         {"/b(c)/", "abcd", {"bc", "c"}},
-        {"m#a(x)?(b)#", "ab", {"ab", "", "b"}},            // an unset group is an empty text
-        {"/(a)|(b)(c)?/", "a", {"a", "a", "", ""}},        // count is always groups + 1
+        {"m#a(x)?(b)#", "ab", {"ab", "", "b"}},      // an unset group is an empty text
+        {"/(a)|(b)(c)?/", "a", {"a", "a", "", ""}},  // count is always groups + 1
         {"/x/", "abc", {}},
-        {"/^$/", "", {}},                                  // an empty subject never matches
+        {"/^$/", "", {}},  // an empty subject never matches
         {"/a*/", "", {}},
-        {"/b/", std::string("a\0b", 3), {"b"}},            // NUL bytes are ordinary bytes
+        {"/b/", std::string("a\0b", 3), {"b"}},  // NUL bytes are ordinary bytes
         {"/ABC/i", "xabcx", {"abc"}},
         {"/abc/", "xABCx", {}},
         {"/a.c/s", "a\nc", {"a\nc"}},
@@ -49,11 +49,14 @@ TEST(BRegExp, Match) {
         {"/^b/m", "a\nb", {"b"}},
         {"/^b/", "a\nb", {}},
         {"/a b # comment\n/x", "ab", {"ab"}},
-        {"m|a\\|b|", "xa|by", {"a|b"}},                    // escaped delimiter
-        {"m" HYO "a" HYO, "xay", {"a"}},                   // a double-byte delimiter
-        {"/" HYO "/", "x" HYO "y", {HYO}},                 // the trail byte 0x5C is no escape
-        {"/" SO "+/", SO SO "a", {SO}},                    // raw bytes: + repeats only the trail byte
-        {"/\\d+/k", "\x82\x50\x82\x51" "3", {"3"}},         // full-width digits are not \d
+        {"m|a\\|b|", "xa|by", {"a|b"}},     // escaped delimiter
+        {"m" HYO "a" HYO, "xay", {"a"}},    // a double-byte delimiter
+        {"/" HYO "/", "x" HYO "y", {HYO}},  // the trail byte 0x5C is no escape
+        {"/" SO "+/", SO SO "a", {SO}},     // raw bytes: + repeats only the trail byte
+        {"/\\d+/k",
+         "\x82\x50\x82\x51"
+         "3",
+         {"3"}},  // full-width digits are not \d
         // 表 against a backslash and against ".", with and without k.
         {"/\\\\/", HYO, {"\\"}},
         {"/\\\\/k", HYO, {}},
@@ -64,14 +67,17 @@ TEST(BRegExp, Match) {
         // Shift-JIS ranges need k; without it the class is a byte range out of order.
         {"/[" SMALLA "-" N_ "]+/k", KATA_KA KA NA KATA_KA, {KA NA}},
         {"/[" SMALLA "-" N_ "]+/", KATA_KA KA NA KATA_KA, {}},
-        {"/[\xB1-\xDD]+/k", "a\xB1\xB2" "b", {"\xB1\xB2"}},  // half-width katakana
+        {"/[\xB1-\xDD]+/k",
+         "a\xB1\xB2"
+         "b",
+         {"\xB1\xB2"}},  // half-width katakana
         // i folds ASCII only: never full-width letters, never a trail byte with k.
         {"/" ZA "/ik", ZAL, {}},
         {"/" ZA "/i", ZAL, {}},
         {"/" ZA "/k", ZA, {ZA}},
         {"/" KATA_A "/ik", KATA_DI, {}},
         {"/a/ik", "A", {"A"}},
-        {"/.$/k", "a\x83", {"\x83"}},                      // a lone lead byte at the end
+        {"/.$/k", "a\x83", {"\x83"}},  // a lone lead byte at the end
         // Patterns that are not usable match nothing.
         {"abc", "abc", {}},
         {"/abc", "abc", {}},
@@ -98,17 +104,17 @@ TEST(BRegExp, Substitute) {
         {"s/(b)/[$&|\\1]/g", "abcb", "a[b|b]c[b|b]"},
         {"s/x*/-/g", "abc", "-a-b-c-"},
         {"s/a*/-/g", "aaa", "--"},
-        {"s/(x)?\\./[$1]/", "a.b", "a[]b"},               // unset group: empty
-        {"s/a/[$9]/", "a", "[]"},                         // no such group: empty
+        {"s/(x)?\\./[$1]/", "a.b", "a[]b"},  // unset group: empty
+        {"s/a/[$9]/", "a", "[]"},            // no such group: empty
         {"s/a/\\n\\t\\$\\\\\\/\\q/", "a", "\n\t$\\/q"},
         {"s/a/\\x41\\x7e$/", "a", "A~$"},
         {"s#/#\\\\#g", "a/b/c", "a\\b\\c"},
-        {"s/z/y/", "abc", "abc"},                         // no match: unchanged
+        {"s/z/y/", "abc", "abc"},  // no match: unchanged
         {"s/a/b/", "", ""},
         {"s/./x/gk", HYO "a", "xx"},
         {"s/./x/g", HYO "a", "xxx"},
-        {"s/a/" HYO "/", "a", HYO},                       // trail 0x5C in the replacement is no escape
-        {"s/(a)/" SO "1/", "a", SO "1"},                  // ... so "ソ1" is not group 1
+        {"s/a/" HYO "/", "a", HYO},       // trail 0x5C in the replacement is no escape
+        {"s/(a)/" SO "1/", "a", SO "1"},  // ... so "ソ1" is not group 1
         {"s/" TOUTEN "/,/gk", A_ TOUTEN I_ TOUTEN, A_ "," I_ ","},
         {"s/(" KA ")|(" NA ")/<$1$2>/gk", KA NA, "<" KA "><" NA ">"},
         {"s/A/b/gi", "aAa", "bbb"},
@@ -140,23 +146,23 @@ TEST(BRegExp, Split) {
         int limit;
         Texts want;
     } cases[] = {
-        {"/,/", "a,b,,c,,", 0, {"a", "b", "", "c"}},            // trailing empty pieces dropped
-        {"/,/", "a,b,,c,,", -1, {"a", "b", "", "c", "", ""}},   // ... kept with a negative limit
-        {"/,/", "a,b,,", 3, {"a", "b", ","}},                   // the last piece keeps the rest
+        {"/,/", "a,b,,c,,", 0, {"a", "b", "", "c"}},           // trailing empty pieces dropped
+        {"/,/", "a,b,,c,,", -1, {"a", "b", "", "c", "", ""}},  // ... kept with a negative limit
+        {"/,/", "a,b,,", 3, {"a", "b", ","}},                  // the last piece keeps the rest
         {"/,/", "a,b,c,d", 2, {"a", "b,c,d"}},
         {"/,/", "a,b", 1, {"a,b"}},
-        {"/,/", ",a", 0, {"", "a"}},                            // a real match at the start gives an empty piece
-        {"//", "abc", 0, {"a", "b", "c"}},                      // ... a zero-width one does not
+        {"/,/", ",a", 0, {"", "a"}},        // a real match at the start gives an empty piece
+        {"//", "abc", 0, {"a", "b", "c"}},  // ... a zero-width one does not
         {"//", "abc", 10, {"a", "b", "c", ""}},
         {"/x*/", "axxb", 0, {"a", "b"}},
-        {"/(x)|y/", "axbyc", 0, {"a", "x", "b", "", "c"}},      // groups go between the pieces
+        {"/(x)|y/", "axbyc", 0, {"a", "x", "b", "", "c"}},  // groups go between the pieces
         {"/,/", ",,,", 0, {}},
         {"/,/", "", 0, {}},
         {"/ +/", "a  b c", 32, {"a", "b", "c"}},
         {"//k", HYO "a", 0, {HYO, "a"}},
         {"//", HYO "a", 0, {"\x95", "\\", "a"}},
         {"/" TOUTEN "/k", A_ TOUTEN I_, 0, {A_, I_}},
-        {"/\\\\/", "a" SO "b\\c", 0, {"a\x83", "b", "c"}},      // raw bytes: the trail byte splits
+        {"/\\\\/", "a" SO "b\\c", 0, {"a\x83", "b", "c"}},  // raw bytes: the trail byte splits
         {"/\\\\/k", "a" SO "b\\c", 0, {"a" SO "b", "c"}},
         {"s/a/b/", "a,b", 0, {}},
         {"/(/", "a,b", 0, {}},
@@ -169,12 +175,20 @@ TEST(BRegExp, Split) {
 
 TEST(BRegExp, BufferKeepingCallsAgreeWithTheCopyingOnes) {
     const char* patterns[] = {
-        "/a(x)?/", "/./k", "/,/", "//k", "/(,)|;/", "/\\\\/", "/\\\\/k",
+        "/a(x)?/", "/./k",        "/,/",          "//k",      "/(,)|;/",       "/\\\\/",  "/\\\\/k",
         "s/a/b/g", "s/./<$&>/gk", "s/(,)/[\\1]/", "s/x*/-/g", "s/\\\\/\\//gk", "tr/a/b/", "/(/",
     };
     const std::string subjects[] = {
-        "", "a", "banana", "a,b;;c,", HYO "a" SO ",", SO "b\\", HYO "b" SO ",",  // same length, other bytes
-        "x,y", ",,,", std::string("a\0,a", 4),
+        "",
+        "a",
+        "banana",
+        "a,b;;c,",
+        HYO "a" SO ",",
+        SO "b\\",
+        HYO "b" SO ",",  // same length, other bytes
+        "x,y",
+        ",,,",
+        std::string("a\0,a", 4),
     };
     // The Shift-JIS mapping of a line is reused only for the very same bytes.
     {

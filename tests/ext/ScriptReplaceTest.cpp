@@ -1,5 +1,6 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
+
+#include <dlfcn.h>
 #include <stdlib.h>
 
 #define PCRE2_CODE_UNIT_WIDTH 8
@@ -74,12 +75,15 @@ TEST(ScriptReplaceDLL, PluginRewritesLines) {
     } cases[] = {
         {"banana", "bbnbnb"},
         {"", ""},
-        {"grow", "grow +1"},                          // the plug-in may lengthen the line
-        {"\x95\x5C" "a", "\x95\x5C" "b"},             // Shift-JIS bytes pass through
-        {a1023, std::string(1023, 'b')},              // the longest line that fits passes whole
-        {a1024, a1024},                               // too long for the buffer: unchanged
+        {"grow", "grow +1"},  // the plug-in may lengthen the line
+        {"\x95\x5C"
+         "a",
+         "\x95\x5C"
+         "b"},                                             // Shift-JIS bytes pass through
+        {a1023, std::string(1023, 'b')},                   // the longest line that fits passes whole
+        {a1024, a1024},                                    // too long for the buffer: unchanged
         {std::string("a\0a", 3), std::string("a\0a", 3)},  // a NUL would cut it short: unchanged
-        {"fill", std::string(1024, 'f')},             // no NUL written: at most the buffer is read
+        {"fill", std::string(1024, 'f')},                  // no NUL written: at most the buffer is read
     };
     for (const auto& c : cases) EXPECT_EQ(rep.ReplaceLine(c.in), c.want) << c.in.substr(0, 20);
 

@@ -48,7 +48,8 @@ TEST(PixelKernels, ReferenceMatchesHandComputedValues) {
         uint8_t mode;
         uint32_t src, dst, mul, add, expected;
     } cases[] = {
-        {"alpha 0 beside an opaque pixel: 0 + floor(255*127/128)", 2, 0x00000000, 0xFFFFFFFF, 0xFFFFFFFF, 0, 0xFDFDFDFD},
+        {"alpha 0 beside an opaque pixel: 0 + floor(255*127/128)", 2, 0x00000000, 0xFFFFFFFF, 0xFFFFFFFF, 0,
+         0xFDFDFDFD},
         {"alpha rounds toward minus infinity", 2, 0x80FFFFFF, 0x00000000, 0xFFFFFFFF, 0, 0x41818181},
         {"alpha 255 is the source", 2, 0xFF123456, 0x80ABCDEF, 0xFFFFFFFF, 0, 0xFF123456},
         {"multiply stage with 128 alpha on opaque white", 0, 0xFFFFFFFF, 0x00000000, 0x80FFFFFF, 0, 0x7FFEFEFE},
@@ -128,8 +129,8 @@ TEST_P(BlendExhaustive, VectorKernelsMatchReference) {
                 got = dst;
                 k->blendRow(got.data(), src.data(), static_cast<int32_t>(n / 2), mode, 0xFFFFFFFF, 0);
                 const int64_t i = FirstDifference(ref, got);
-                ASSERT_EQ(i, -1) << k->name << " mode " << int(mode) << " src " << Hex(src[i]) << " dst "
-                                 << Hex(dst[i]) << ": " << Hex(got[i]) << " instead of " << Hex(ref[i]);
+                ASSERT_EQ(i, -1) << k->name << " mode " << int(mode) << " src " << Hex(src[i]) << " dst " << Hex(dst[i])
+                                 << ": " << Hex(got[i]) << " instead of " << Hex(ref[i]);
             }
         }
     }

@@ -197,8 +197,9 @@ TEST(ImageState, HooksAndBorrowedBuffers) {
 TEST(ImageState, HostileSizesAreRefused) {
     struct {
         int32_t w, h;
-    } bad[] = {{-1, 10}, {10, -1}, {INT_MIN, 5}, {TARGB8888::kMaxSide + 1, 1}, {1, TARGB8888::kMaxSide + 1},
-               {32767, 32767}, {INT_MAX, INT_MAX}, {20000, 20000}};
+    } bad[] = {
+        {-1, 10},       {10, -1},           {INT_MIN, 5},  {TARGB8888::kMaxSide + 1, 1}, {1, TARGB8888::kMaxSide + 1},
+        {32767, 32767}, {INT_MAX, INT_MAX}, {20000, 20000}};
     TARGB8888 img = Solid(3, 2, 0xFFABCDEF);
     const int32_t serial = img.ContentSerial();
     const uint32_t px[1] = {0};
@@ -328,15 +329,18 @@ TEST_F(ImageTest, InterlaceTouchesOnlyRowsOfTheCurrentParity) {
     } ops[] = {
         {"Draw", [&](TARGB8888& d) { src.Draw(d, 0, 0, 0, 0, 6, 6); }},
         {"DrawEx", [&](TARGB8888& d) { src.DrawEx(d, 0, 0, 0, 0, 6, 6, 0x10, 0xFFFFFFFF, 200, 3, 0, 1024); }},
-        {"StretchDraw", [&](TARGB8888& d) { src.StretchDraw(d, 0, 0, 6, 6, 0, 0, 3, 3, 0, 0xFFFFFFFF, 255, 2, 0, 1024); }},
-        {"RotateDraw", [&](TARGB8888& d) { src.RotateDraw(d, 3, 3, 4096, 4096, 512, 0, 0, 6, 6, 0, 0xFFFFFFFF, 255, 0, 0, 1024); }},
+        {"StretchDraw",
+         [&](TARGB8888& d) { src.StretchDraw(d, 0, 0, 6, 6, 0, 0, 3, 3, 0, 0xFFFFFFFF, 255, 2, 0, 1024); }},
+        {"RotateDraw",
+         [&](TARGB8888& d) { src.RotateDraw(d, 3, 3, 4096, 4096, 512, 0, 0, 6, 6, 0, 0xFFFFFFFF, 255, 0, 0, 1024); }},
         {"RuleDraw", [&](TARGB8888& d) { src.RuleDraw(d, 0, 0, 0, 0, 6, 6, 0, 0, 200, 1, 0, 1024); }},
         {"HalfBlend", [&](TARGB8888& d) { src.HalfBlend(d, 0, 0, 0, 0, 6, 6); }},
         {"CrossFade", [&](TARGB8888& d) { src.CrossFade(d, other, 0, 0, 0, 0, 6, 6, 100); }},
         {"RuleCrossFade", [&](TARGB8888& d) { src.RuleCrossFade(d, other, 0, 0, 0, 0, 6, 6, 100); }},
         {"FillRectEx", [&](TARGB8888& d) { d.FillRectEx(0, 0, 6, 6, 0x80FF0000, 2, 0, 1024); }},
         {"ColourBlendTo", [&](TARGB8888& d) { src.ColourBlendTo(d, 0, 0, 6, 6, 0x80FF0000, 2); }},
-        {"CopyToSurface", [&](TARGB8888& d) {
+        {"CopyToSurface",
+         [&](TARGB8888& d) {
              // A surface carries its own parity: the one of the pass here.
              surface = {d.Row(0), ptrdiff_t{d.Width()} * 4, d.Width(), d.Height(), 32, 0, d.DrawParity()};
              src.CopyToSurface(&surface, 0, 0, 0, 0, 6, 6);
@@ -632,8 +636,8 @@ TEST_F(ImageTest, HostileCoordinatesAreHarmless) {
     for (int i = 0; i < 400; ++i) {
         src.StretchDraw(dest, pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), 0, 0xFFFFFFFF, 255, 2,
                         pick(), pick());
-        src.RotateDraw(dest, pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), 0, 0xFFFFFFFF,
-                       255, 2, pick(), pick());
+        src.RotateDraw(dest, pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), pick(), 0, 0xFFFFFFFF, 255,
+                       2, pick(), pick());
         src.RotateDraw(dest, 16, 12, pick(), pick(), pick(), 0, 0, 16, 16, 0, 0xFFFFFFFF, 255, 2, INT_MIN, INT_MAX);
         src.DrawEx(dest, pick(), pick(), pick(), pick(), pick(), pick(), 0, 0xFFFFFFFF, 255, 2, pick(), pick());
         src.RuleDraw(dest, pick(), pick(), pick(), pick(), pick(), pick(), 0, 0, 100, 2, pick(), pick());
@@ -694,8 +698,14 @@ TEST_F(ImageTest, VectorKernelsMatchReferenceThroughOperations) {
             TInterlacePass pass(d, interlace, parity);
             switch (op) {
                 case 0: src.DrawEx(d, x, y, sl, st, sr, sb, add, mul, alpha, mode, clipTop, clipBottom); break;
-                case 1: src.StretchDraw(d, x, y, x + rnd(-30, 30), y + rnd(-20, 20), sl, st, sr, sb, add, mul, alpha, mode, clipTop, clipBottom); break;
-                case 2: src.RotateDraw(d, x, y, scale, scale, angle, sl, st, sr, sb, add, mul, alpha, mode, clipTop, clipBottom); break;
+                case 1:
+                    src.StretchDraw(d, x, y, x + rnd(-30, 30), y + rnd(-20, 20), sl, st, sr, sb, add, mul, alpha, mode,
+                                    clipTop, clipBottom);
+                    break;
+                case 2:
+                    src.RotateDraw(d, x, y, scale, scale, angle, sl, st, sr, sb, add, mul, alpha, mode, clipTop,
+                                   clipBottom);
+                    break;
                 case 3: src.RuleDraw(d, x, y, sl, st, sr, sb, add, mul, alpha, mode, clipTop, clipBottom); break;
                 case 4: src.HalfBlend(d, x, y, sl, st, sr, sb); break;
                 case 5: src.CrossFade(d, other, x, y, sl, st, sr, sb, level); break;
@@ -707,8 +717,13 @@ TEST_F(ImageTest, VectorKernelsMatchReferenceThroughOperations) {
                 case 11:
                 case 12: {
                     const int32_t depth = op == 10 ? 32 : op == 11 ? 16 : 24;
-                    TLockedSurface s{surface.data(), ptrdiff_t{d.Width()} * 4, d.Width(), d.Height(), depth,
-                                     (rng() & 1) ? 0x07E0u : 0x03E0u, interlace ? parity : -1};
+                    TLockedSurface s{surface.data(),
+                                     ptrdiff_t{d.Width()} * 4,
+                                     d.Width(),
+                                     d.Height(),
+                                     depth,
+                                     (rng() & 1) ? 0x07E0u : 0x03E0u,
+                                     interlace ? parity : -1};
                     src.CopyToSurface(&s, x, y, sl, st, sr, sb);
                     break;
                 }

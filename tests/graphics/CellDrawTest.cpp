@@ -39,10 +39,8 @@ TEST(CellDraw, StillSceneUploadsNothingAfterTheThirdFrame) {
         d.AddImageCell(50, 100, 0, 0, 100, 30, 6, 0, &b, 0, 200, 0, 0xFFFFFF, 2);
         d.Render(kBlack, false, 0xFFFF);
         ASSERT_TRUE(d.PresentBands(disp, false, false));
-        if (frame <= 3)
-            EXPECT_EQ(disp.LastBands(), (std::set<int>{0, 1, 2, 3})) << "frame " << frame;
-        else
-            EXPECT_TRUE(disp.lastRows.empty()) << "frame " << frame;
+        if (frame <= 3) EXPECT_EQ(disp.LastBands(), (std::set<int>{0, 1, 2, 3})) << "frame " << frame;
+        else EXPECT_TRUE(disp.lastRows.empty()) << "frame " << frame;
     }
     EXPECT_EQ(disp.Pixel(20, 20), 0xFF102030u);
     // Touching an image's content is a change, though nothing moved.

@@ -5,13 +5,13 @@
 #include <map>
 #include <set>
 
-#include "storage/MemoryGameFiles.h"
 #include "CompositorTestSupport.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "graphics/Compositor.h"
 #include "graphics/ImageFiles.h"
 #include "storage/GameFiles.h"
+#include "storage/MemoryGameFiles.h"
 
 using namespace zel;
 using zel::test::Solid;
@@ -152,10 +152,8 @@ TEST(Compositor, WholeScreenFadesAtFirstMiddleAndLastFrame) {
     for (const Case& c : cases) {
         TScene s;
         s.CaptureF();
-        if (c.fadeIn)
-            s.g.FadeIn(1000, 0xFFFF, "");
-        else
-            s.g.FadeOut(1000, 0xFFFF, "");
+        if (c.fadeIn) s.g.FadeIn(1000, 0xFFFF, "");
+        else s.g.FadeOut(1000, 0xFFFF, "");
         s.Frame(0);
         EXPECT_EQ(s.Shown(), c.first) << c.what;
         s.Frame(500);
@@ -173,10 +171,8 @@ TEST(Compositor, RuleFadesUseThePictureAsTheFrozenAlpha) {
         TScene s;
         s.files.Add("rule.bmp", RuleBmp());
         s.CaptureF();
-        if (fadeIn)
-            s.g.FadeIn(1000, 0xFFFF, "rule.bmp");
-        else
-            s.g.FadeOut(1000, 0xFFFF, "rule.bmp");
+        if (fadeIn) s.g.FadeIn(1000, 0xFFFF, "rule.bmp");
+        else s.g.FadeOut(1000, 0xFFFF, "rule.bmp");
         EXPECT_EQ(s.g.Kind(), fadeIn ? tkRuleFadeIn : tkRuleFadeOut);
         EXPECT_EQ(s.g.WipeName(), "rule.bmp");
         EXPECT_EQ(s.g.Frozen().Pixel(30, 9) >> 24, 60u) << "blue of the rule at x = 30";

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/FakeRasterizer.h"
 #include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/BitmapFont.h"
+#include "graphics/FakeRasterizer.h"
 #include "graphics/FreeTypeRasterizer.h"
 
 namespace zel {
@@ -266,12 +266,9 @@ TEST(BitmapFont, ReadsWhatItWritesAndChecksTheHeader) {
         uint8_t value;
         size_t cut;
     } bad[] = {
-        {"pages cut short", 0, 0, 1},
-        {"header cut", 0, 0, 128 * 128 + 10},
-        {"cell width 0", 66624, 0, 0},
-        {"cells do not fit across", 66624, 9, 0},
-        {"cells do not fit down", 66626, 9, 0},
-        {"two pages declared", 66628, 2, 0},
+        {"pages cut short", 0, 0, 1},           {"header cut", 0, 0, 128 * 128 + 10},
+        {"cell width 0", 66624, 0, 0},          {"cells do not fit across", 66624, 9, 0},
+        {"cells do not fit down", 66626, 9, 0}, {"two pages declared", 66628, 2, 0},
     };
     for (const Bad& b : bad) {
         std::string c = bytes;
@@ -448,7 +445,7 @@ TEST(OutlineFont, MissingCharactersComeFromTheFallbackFace) {
 TEST(OutlineFont, ShiftJisCodesToUnicode) {
     EXPECT_EQ(SjisCodeToUnicode('A'), 0x41u);
     EXPECT_EQ(SjisCodeToUnicode(0x82A0), 0x3042u);
-    EXPECT_EQ(SjisCodeToUnicode(0xB1), 0xFF71u);  // half-width katakana
+    EXPECT_EQ(SjisCodeToUnicode(0xB1), 0xFF71u);    // half-width katakana
     EXPECT_EQ(SjisCodeToUnicode(0x8740), 0x2460u);  // a CP932 extension: circled 1
 }
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -13,9 +13,9 @@
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ImageFileError.h"
+#include "graphics/ImageFiles.h"
 #include "graphics/JpegCodec.h"
 #include "graphics/PngReader.h"
-#include "graphics/ImageFiles.h"
 #include "platform/Dialogs.h"
 
 namespace zel {
@@ -193,9 +193,9 @@ TEST(ImageFiles, BmpTopDownAnd555AndPalette) {
 TEST(ImageFiles, BmpRunLengthCoding) {
     // 4 x 3, RLE8: row 0 = run of 3 x index 1 + literal (2), row 1 skipped by
     // a move, row 2 = literal 0 1 2 (padded), then end of bitmap.
-    const std::vector<uint8_t> rle = {3, 1, 0, 0,          // run, end of line
-                                      0, 2, 0, 1,          // move down one row
-                                      0, 3, 0, 1, 2, 0,    // literal of 3, padded
+    const std::vector<uint8_t> rle = {3, 1, 0, 0,        // run, end of line
+                                      0, 2, 0, 1,        // move down one row
+                                      0, 3, 0, 1, 2, 0,  // literal of 3, padded
                                       0, 1};
     const std::vector<uint32_t> pal = {0x00000010, 0x00000020, 0x00000030};
     TARGB8888 img = MustLoad(MakeBmp(4, 3, 8, 1, pal, {}, rle), "r.bmp");
@@ -543,10 +543,10 @@ std::vector<PngCase> PngCases() {
         s.colourType = PNG_COLOR_TYPE_GRAY;
         s.depth = 1;
         s.rows = {{0xA5}};
-        cases.push_back({"1-bit grey",
-                         s,
-                         {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u,
-                          0xFFFFFFFFu}});
+        cases.push_back(
+            {"1-bit grey",
+             s,
+             {0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFF000000u, 0xFFFFFFFFu, 0xFF000000u, 0xFFFFFFFFu}});
     }
     {
         PngLayout s;
@@ -612,8 +612,7 @@ TEST(ImageFiles, PngColourTypesExpandToBgra) {
         for (int32_t y = 0; y < img.Height(); ++y)
             for (int32_t x = 0; x < img.Width(); ++x)
                 EXPECT_EQ(img.Row(y)[x], c.want[size_t(y) * img.Width() + x]) << c.what << " at " << x << "," << y;
-        const bool anyClear =
-            std::any_of(c.want.begin(), c.want.end(), [](uint32_t p) { return (p >> 24) != 255; });
+        const bool anyClear = std::any_of(c.want.begin(), c.want.end(), [](uint32_t p) { return (p >> 24) != 255; });
         EXPECT_EQ(img.HasTransparency(), anyClear) << c.what;
     }
 }
@@ -776,8 +775,8 @@ TEST(ImageFiles, ArgbMagicAndKindChecks) {
     const std::vector<uint8_t> png = PngOf(2, 2, 0xFF000000u);
     EXPECT_EQ(MustLoad(MakeArgb(1, png, {}, "argbsavedata1"), "k.argb").Width(), 2);
     // Not our file, or a kind we do not know: empty, no error.
-    for (const auto& bytes : {MakeArgb(1, png, {}, "ARGBSaveData2"), MakeArgb(5, png, {}),
-                              std::vector<uint8_t>{'A', 'R', 'G', 'B'}}) {
+    for (const auto& bytes :
+         {MakeArgb(1, png, {}, "ARGBSaveData2"), MakeArgb(5, png, {}), std::vector<uint8_t>{'A', 'R', 'G', 'B'}}) {
         TARGB8888 img = Pattern(2, 2);
         EXPECT_EQ(TryLoad(img, bytes, "k.argb"), "");
         EXPECT_TRUE(img.Empty());
@@ -832,8 +831,8 @@ TEST(ImageFiles, TruncatedAndMutatedFilesFailCleanly) {
     TMemoryStream bmp, jpg;
     ASSERT_TRUE(SaveBmp(Pattern(9, 5), bmp));
     files.push_back({"f.bmp", bmp.Bytes()});
-    files.push_back({"f.bmp", MakeBmp(6, 4, 8, 1, {0, 0xFFFFFF, 0x123456},
-                                      {}, {3, 1, 0, 0, 2, 2, 0, 2, 1, 1, 0, 4, 0, 1, 2, 1, 0, 0, 0, 1})});
+    files.push_back({"f.bmp", MakeBmp(6, 4, 8, 1, {0, 0xFFFFFF, 0x123456}, {},
+                                      {3, 1, 0, 0, 2, 2, 0, 2, 1, 1, 0, 4, 0, 1, 2, 1, 0, 0, 0, 1})});
     ASSERT_TRUE(SaveJpeg(Smooth(24, 16), jpg, 80));
     files.push_back({"f.jpg", jpg.Bytes()});
     files.push_back({"f.png", MakePng(PngCases()[0].layout)});

@@ -4,6 +4,7 @@
 // it expects.
 #pragma once
 
+#include <jpeglib.h>
 #include <png.h>
 
 #include <csetjmp>
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <jpeglib.h>
 #include <stdexcept>
 #include <string>
 #include <vector>

@@ -45,7 +45,10 @@ TEST(DataFolders, ReadOnlyGamesWriteUnderTheDataHome) {
               (tmp / "xdg" / "zel" / "my game").string());
     // A data home that cannot be made (a file stands where a folder would go).
     fs::create_directories(tmp / "blocked");
-    { FILE* f = std::fopen((tmp / "blocked" / "zel").c_str(), "w"); std::fclose(f); }
+    {
+        FILE* f = std::fopen((tmp / "blocked" / "zel").c_str(), "w");
+        std::fclose(f);
+    }
     EXPECT_EQ(WritableRootFor(game, env((tmp / "blocked").string(), "", false)), "");
     // The process's own check: this test's folder is writable.
     EXPECT_EQ(WritableRootFor(game, ProcessDataFolderEnvironment()), game);

@@ -2,24 +2,24 @@
 // the back buffer's lock and changed rows, lost outputs, the debug log, and
 // the headless and SDL outputs.
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <SDL.h>
+#include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "base/Sjis.h"
+#include "platform/DisplayDevice.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/PngWriter.h"
 #include "platform/SdlDisplay.h"
 #include "platform/Window.h"
-#include "platform/DisplayDevice.h"
 
 namespace zel {
 namespace {
@@ -90,12 +90,12 @@ TEST(Display, FullScreenDepthFollowsTheColourSetting) {
         std::initializer_list<int> depths;
         const char* wantCall;  // nullptr: falls back to a window with the error
     };
-    for (const Case& c : {Case{"32 preferred", true, {16, 24, 32}, "full 640x480x32"},
-                          Case{"24 when no 32", true, {16, 24}, "full 640x480x24"},
-                          Case{"only 16-bit modes", true, {15, 16}, nullptr},
-                          Case{"16 for high colour off", false, {15, 16, 32}, "full 640x480x16"},
-                          Case{"15 when no 16", false, {15, 32}, "full 640x480x15"},
-                          Case{"no 15/16 modes", false, {24, 32}, nullptr}}) {
+    for (const Case& c :
+         {Case{"32 preferred", true, {16, 24, 32}, "full 640x480x32"},
+          Case{"24 when no 32", true, {16, 24}, "full 640x480x24"}, Case{"only 16-bit modes", true, {15, 16}, nullptr},
+          Case{"16 for high colour off", false, {15, 16, 32}, "full 640x480x16"},
+          Case{"15 when no 16", false, {15, 32}, "full 640x480x15"},
+          Case{"no 15/16 modes", false, {24, 32}, nullptr}}) {
         TFakeDisplay d;
         d.modes = ModesAt(640, 480, c.depths);
         d.modes.push_back({800, 600, 60, 32});  // another size does not count
@@ -254,8 +254,7 @@ TEST(Display, DebugLogIsRecreatedByTheFirstLineAndHoldsDetailsOnRequest) {
     const std::string text((std::istreambuf_iterator<char>(f)), {});
     EXPECT_EQ(text.find("old run"), std::string::npos);
     EXPECT_NE(text.find("debug#00001 Mode 4x4 60Hz 15bit\r\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("PixelFormat: AMask=ff000000 RMask=00ff0000 GMask=0000ff00 BMask=000000ff"),
-              std::string::npos);
+    EXPECT_NE(text.find("PixelFormat: AMask=ff000000 RMask=00ff0000 GMask=0000ff00 BMask=000000ff"), std::string::npos);
     EXPECT_NE(text.find("Blt(Error Code(887601c2))"), std::string::npos);
     // Without the message option nothing is written.
     fs::remove(log);
@@ -444,9 +443,9 @@ TEST_F(SdlDisplayTest, ScalesToTheWindowWithBlackBars) {
     SDL_RenderSetViewport(r, nullptr);
     std::vector<uint32_t> shown(100 * 30);
     ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), 100 * 4), 0) << SDL_GetError();
-    EXPECT_EQ(shown[15 * 100 + 5] & 0xFFFFFF, 0u);           // left bar
-    EXPECT_EQ(shown[15 * 100 + 95] & 0xFFFFFF, 0u);          // right bar
-    EXPECT_EQ(shown[15 * 100 + 50] & 0xFFFFFF, 0x3366CCu);   // the picture, centred
+    EXPECT_EQ(shown[15 * 100 + 5] & 0xFFFFFF, 0u);          // left bar
+    EXPECT_EQ(shown[15 * 100 + 95] & 0xFFFFFF, 0u);         // right bar
+    EXPECT_EQ(shown[15 * 100 + 50] & 0xFFFFFF, 0x3366CCu);  // the picture, centred
     EXPECT_EQ(shown[1 * 100 + 35] & 0xFFFFFF, 0x3366CCu);
 }
 

@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-
 #include <string>
 #include <vector>
 
@@ -42,8 +41,8 @@ TEST(LogData, EntriesCountBackFromTheNewestAcrossTheWrap) {
     log.Clear();  // the write index stays at 254, so the next entries wrap
     EXPECT_EQ(log.Count(), 0);
     EXPECT_EQ(log.WriteIndex(), 254);
-    for (int i = 0; i < 4; ++i) log.Add("t" + std::to_string(i), "n" + std::to_string(i), i, 100 + i, 10 + i, 20 + i,
-                                        "v" + std::to_string(i));
+    for (int i = 0; i < 4; ++i)
+        log.Add("t" + std::to_string(i), "n" + std::to_string(i), i, 100 + i, 10 + i, 20 + i, "v" + std::to_string(i));
     ASSERT_EQ(log.Count(), 4);
     for (int i = 0; i < 4; ++i) {
         const int k = 3 - i;
@@ -181,7 +180,8 @@ TEST(LabelLog, RecordGetAndForce) {
 TEST(LabelLog, FullTableStillAnswersTrue) {
     zel::THashTable table(zel::TLabelLog::kBuckets);
     zel::TLabelLog log(table);
-    for (uint32_t i = 0; i < zel::THashTable::kMaxEntries; ++i) ASSERT_TRUE(log.Record("k" + std::to_string(i), 1, false));
+    for (uint32_t i = 0; i < zel::THashTable::kMaxEntries; ++i)
+        ASSERT_TRUE(log.Record("k" + std::to_string(i), 1, false));
     EXPECT_TRUE(log.Record("one more", 1, false));
     EXPECT_EQ(log.Get("one more"), -1);  // nothing was stored
     EXPECT_EQ(table.Count(), zel::THashTable::kMaxEntries);

@@ -33,7 +33,7 @@ protected:
         zel::ClearErrors();
         zel::SetErrorFlag(false);
         folder = fs::temp_directory_path() / ("zel_records_" + std::to_string(::getpid()) + "_" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }

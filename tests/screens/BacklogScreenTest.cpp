@@ -59,8 +59,9 @@ TEST(LogLayout, ReadsValuesAndKeepsDefaults) {
 }
 
 TEST(LogLayout, StylesAndNameLines) {
-    TLogLayout l = TLogLayout::Parse("no[1]=0,0,0,,alice\nno[2]=0,0,0,,*\nno[0]=0,0,0,,bob\n"
-                                     "DivideNameFormat=[c,%%%ActColor]%%%NAME:[n]\n");
+    TLogLayout l = TLogLayout::Parse(
+        "no[1]=0,0,0,,alice\nno[2]=0,0,0,,*\nno[0]=0,0,0,,bob\n"
+        "DivideNameFormat=[c,%%%ActColor]%%%NAME:[n]\n");
     EXPECT_EQ(l.StyleOfName("Alice"), 1);
     EXPECT_EQ(l.StyleOfName("BOB"), 0);
     EXPECT_EQ(l.StyleOfName("Carol"), 2);  // "*" catches what earlier styles did not
@@ -77,13 +78,13 @@ struct Screen {
     TZelLogData log;
     std::vector<zel::TLogVoice> played;
     std::vector<int32_t> fades;
-    TZelLog screen{log, {[this](const zel::TLogVoice& v) { played.push_back(v); },
-                         [this](int32_t ms) { fades.push_back(ms); },
-                         [](std::string_view who) { return who == "Aoi" ? 128 : 255; }}};
+    TZelLog screen{
+        log,
+        {[this](const zel::TLogVoice& v) { played.push_back(v); }, [this](int32_t ms) { fades.push_back(ms); },
+         [](std::string_view who) { return who == "Aoi" ? 128 : 255; }}};
     explicit Screen(int entries, const std::string& layout = "") {
         for (int i = 0; i < entries; ++i)
-            log.Add("m" + std::to_string(i), i % 2 ? "Aoi" : "Ren", 7, 200, 30, 40,
-                    i == 8 ? "voice\\v8.ogg" : "");
+            log.Add("m" + std::to_string(i), i % 2 ? "Aoi" : "Ren", 7, 200, 30, 40, i == 8 ? "voice\\v8.ogg" : "");
         screen.SetLayout(TLogLayout::Parse(layout));
     }
 };
@@ -104,8 +105,16 @@ TEST(LogScreen, OpensAtTheBottomAndScrolls) {
         TLogInput in;
         int32_t value;
     } steps[] = {
-        {Key(38), 5}, {Key(33), 0}, {Key(33), 0}, {Key(40), 1}, {Key(34), 6}, {Key(35), 9}, {Key(40), 9},
-        {Key(36), 0}, {TLogInput{0, 0, false, false, -1, {}}, 1}, {TLogInput{0, 0, false, false, 1, {}}, 0},
+        {Key(38), 5},
+        {Key(33), 0},
+        {Key(33), 0},
+        {Key(40), 1},
+        {Key(34), 6},
+        {Key(35), 9},
+        {Key(40), 9},
+        {Key(36), 0},
+        {TLogInput{0, 0, false, false, -1, {}}, 1},
+        {TLogInput{0, 0, false, false, 1, {}}, 0},
     };
     for (const auto& st : steps) {
         EXPECT_EQ(s.screen.Step(16, st.in), 0);
@@ -164,7 +173,9 @@ struct FakeWidgets : zel::ILogWidgets {
         calls.push_back("rows");
         return picked;
     }
-    void ClickBar(int32_t x, int32_t y) override { calls.push_back("bar " + std::to_string(x) + "," + std::to_string(y)); }
+    void ClickBar(int32_t x, int32_t y) override {
+        calls.push_back("bar " + std::to_string(x) + "," + std::to_string(y));
+    }
     void Rescroll(int32_t v) override { calls.push_back("scroll " + std::to_string(v)); }
 };
 
@@ -178,7 +189,7 @@ TEST(LogScreen, AClickReplaysTheVoicesOfThePickedRowsThenReachesTheBar) {
     click.leftHeld = true;
     click.x = 150;
     click.y = 55;
-    w.picked = {9, 1, 1};  // entry 9 has no voice; entry 1 (the 9th message) has
+    w.picked = {9, 1, 1};      // entry 9 has no voice; entry 1 (the 9th message) has
     s.screen.Step(40, click);  // muted: nothing reaches the widgets
     EXPECT_TRUE(w.calls.empty());
     EXPECT_TRUE(s.played.empty());
@@ -198,8 +209,8 @@ TEST(LogScreen, AClickReplaysTheVoicesOfThePickedRowsThenReachesTheBar) {
     TZelLogData one;
     one.Add("hi", "Aoi", 0, 200, 0, 0, "a.ogg");
     std::vector<zel::TLogVoice> got;
-    TZelLog aoi(one, {[&got](const zel::TLogVoice& v) { got.push_back(v); }, nullptr,
-                      [](std::string_view) { return 128; }});
+    TZelLog aoi(one,
+                {[&got](const zel::TLogVoice& v) { got.push_back(v); }, nullptr, [](std::string_view) { return 128; }});
     aoi.ReplayVoice(0);
     aoi.ReplayVoice(1);  // no such entry: no voice
     ASSERT_EQ(got.size(), 1u);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "graphics/FakeRasterizer.h"
 #include "anim/AnimTestSupport.h"
 #include "anim/ButtonLib.h"
 #include "anim/ScrollBarLib.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Font.h"
+#include "graphics/FakeRasterizer.h"
 #include "records/MessageLog.h"
 #include "screens/BacklogView.h"
 #include "storage/GameFiles.h"
@@ -76,7 +76,9 @@ protected:
         for (int i = 0; i < n; ++i) {
             const int entry = n - 1 - i;
             log.Add("m" + std::to_string(i), entry % 2 ? "Ren" : "Aoi", 0, 255, 0, 0,
-                    entry == 1 ? "voice\\here.ogg" : entry == 2 ? "voice\\gone.ogg" : "");
+                    entry == 1   ? "voice\\here.ogg"
+                    : entry == 2 ? "voice\\gone.ogg"
+                                 : "");
         }
         view = std::make_unique<TLogView>(&files, res, &services);
         view->LoadLayout(TLogLayout::Parse(layout));
@@ -167,7 +169,7 @@ TEST_F(LogView, TheKnobFollowsTheValueAndTheTrackScrolls) {
     view->Rescroll(0);
     view->Update(10);
     const int32_t top = view->Bar().Knob().Y();
-    EXPECT_EQ(top, 20);            // travel 5..195 on the track at y 20, knob 10 high
+    EXPECT_EQ(top, 20);  // travel 5..195 on the track at y 20, knob 10 high
     EXPECT_EQ(bottom, 20 + 190);
     EXPECT_EQ(At(305, top + 5), 0xFFFFFFu);
     EXPECT_NE(At(305, bottom + 5), 0xFFFFFFu);

@@ -125,10 +125,10 @@ TEST(KitDialogHost, TextInputWithCompositionAndRefusal) {
     compose.text = "なまえ";
     TKitEvent composeEnd{TKitEvent::Compose};
     surface.batches = {
-        {Text("abc"), Text("de"), Key(kitkey::Enter)},    // 5 bytes: refused with a message
-        {Key(kitkey::Enter)},                              // closes the message
+        {Text("abc"), Text("de"), Key(kitkey::Enter)},  // 5 bytes: refused with a message
+        {Key(kitkey::Enter)},                           // closes the message
         {Key(kitkey::Back), Key(kitkey::Back), Key(kitkey::Back), Key(kitkey::Back), Key(kitkey::Back)},
-        {compose, Key(kitkey::Enter)},                     // Enter belongs to the IME while it composes
+        {compose, Key(kitkey::Enter)},  // Enter belongs to the IME while it composes
         {composeEnd, Text("名前"), Key(kitkey::Enter)},
     };
     EXPECT_EQ(td.Show(host), 1);
@@ -174,7 +174,8 @@ TEST(KitDialog, ScreenshotsShowTheButtonsWhereTheLayoutPutsThem) {
         {"message", MakeMessageDialog("", Sj("セーブしました。%%%n次へ進みます。"), "", "Demo")},
         {"confirm", MakeConfirmDialog("", Sj("終了しますか？"), Sj("はい(Y)"), Sj("いいえ(N)"), "Demo")},
         {"confirm3", MakeConfirm3Dialog("", Sj("保存しますか？"), "", "", "", "Demo")},
-        {"close", MakeExitDialog("", Sj("ゲームを終了しますか？"), Sj("終了"), Sj("キャンセル"), Sj("タイトルへ"), "Demo")},
+        {"close",
+         MakeExitDialog("", Sj("ゲームを終了しますか？"), Sj("終了"), Sj("キャンセル"), Sj("タイトルへ"), "Demo")},
         {"textinput", input},
     };
     const std::filesystem::path dir = std::filesystem::path(ZEL_BINARY_DIR) / "test-output" / "dialogs";

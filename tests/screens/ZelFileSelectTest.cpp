@@ -15,9 +15,9 @@
 #include "base/AtomicFile.h"
 #include "base/ErrorLog.h"
 #include "graphics/ARGB8888Lib.h"
+#include "records/SaveFiles.h"
 #include "records/ZelRecords.h"
 #include "records/ZelSaveData.h"
-#include "records/SaveFiles.h"
 #include "screens/ZelFileSelect.h"
 #include "script/ScriptTestSupport.h"
 #include "script/ZelScriptLib.h"
@@ -65,8 +65,8 @@ public:
     std::map<std::string, std::string> files;
     std::string folder;
     int32_t quickCount = 3;
-    std::vector<std::string> shown;     // messages and questions, by key text
-    std::vector<bool> answers;          // answers of the next questions
+    std::vector<std::string> shown;  // messages and questions, by key text
+    std::vector<bool> answers;       // answers of the next questions
     int32_t listChoice = -1;
     std::vector<std::string> listLines, listButtons;
     TMenuInput input;
@@ -125,8 +125,8 @@ std::string Layout(int mode, int pageCount = 4) {
                     "FileExistsText=No.%%%no %%%4y/%%%mm/%%%dd %%%hh:%%%nn:%%%ss %%%name0 [%%%text]\n"
                     "FileEmptyExistsText=No.%%%no empty %%%4y\nFileSelectText=sel %%%no %%%name1\n"
                     "FileEmptySelectText=sel empty %%%no\n";
-    const char* actions[] = {"data0", "data1", "data2", "data3", "page0", "page1",
-                             "open", "delete", "cancel", "select", "quicksave", "quickload"};
+    const char* actions[] = {"data0", "data1",  "data2",  "data3",  "page0",     "page1",
+                             "open",  "delete", "cancel", "select", "quicksave", "quickload"};
     for (int i = 0; i < 12; ++i) {
         const std::string k = "btn[" + std::to_string(i) + "].";
         l += k + "Action=" + actions[i] + "\n" + k + "Position=" + std::to_string(100 * i) + ",0,5\n" + k +
@@ -143,7 +143,7 @@ protected:
         SetErrorLogFolder("");
         ClearErrors();
         folder = fs::temp_directory_path() / ("zel_fileselect_" + std::to_string(::getpid()) + "_" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         host.folder = folder.string();
@@ -210,10 +210,10 @@ TEST_F(FileSelect, NoSavesShowsEmptySlotsWithNumbersAndNoMarker) {
         EXPECT_NE(I(j).picture, nullptr);
     }
     EXPECT_FALSE(fs_->Marker()->Visible());
-    EXPECT_TRUE(B(4).locked);   // the current page
+    EXPECT_TRUE(B(4).locked);  // the current page
     EXPECT_FALSE(B(5).locked);
-    EXPECT_TRUE(B(6).locked);   // open: nothing selected
-    EXPECT_TRUE(B(7).locked);   // delete
+    EXPECT_TRUE(B(6).locked);    // open: nothing selected
+    EXPECT_TRUE(B(7).locked);    // delete
     EXPECT_FALSE(B(9).visible);  // select
 }
 
@@ -247,7 +247,9 @@ TEST_F(FileSelect, PlaceholdersAreReplacedOncePerPositionInOrder) {
         {"%%%name3%%%text", "four%%%name0"},
         {"%%%yy%%%4y%%%mm%%%dd%%%hh%%%ss", "25202501011209"},
         {"%%%no%%%name9", "1%%%name9"},
-        {"\x83\x25%%%no", "\x83\x25" "1"},  // a trail byte '%' is no placeholder
+        {"\x83\x25%%%no",
+         "\x83\x25"
+         "1"},  // a trail byte '%' is no placeholder
     };
     for (const Case& c : cases) EXPECT_EQ(FillSlotTemplate(c.tmpl, 0, &s), c.want) << c.tmpl;
     EXPECT_EQ(FillSlotTemplate("%%%no %%%nn", 41, nullptr), "42 %%%nn");
@@ -274,7 +276,8 @@ TEST_F(FileSelect, QuickSaveSlotIsLowestMissingElseOldestWithTiesToTheLowerNumbe
     for (const Case& c : cases) {
         auto exists = [&](int32_t n) { return c.times[static_cast<size_t>(n)].has_value(); };
         auto time = [&](int32_t n) -> std::optional<double> {
-            if (static_cast<size_t>(n) < c.unreadable.size() && c.unreadable[static_cast<size_t>(n)]) return std::nullopt;
+            if (static_cast<size_t>(n) < c.unreadable.size() && c.unreadable[static_cast<size_t>(n)])
+                return std::nullopt;
             return c.times[static_cast<size_t>(n)];
         };
         EXPECT_EQ(ChooseQuickSaveSlot(c.count, exists, time), c.want);

@@ -23,7 +23,9 @@ public:
     }
     void Hide() override { hidden = true; }
     void Advance(int32_t) override {}
-    void Draw(TARGB8888& frame) const override { frame.FillRect(hit_.left, hit_.top, hit_.right, hit_.bottom, 0xFFFF0000u); }
+    void Draw(TARGB8888& frame) const override {
+        frame.FillRect(hit_.left, hit_.top, hit_.right, hit_.bottom, 0xFFFF0000u);
+    }
     bool locked = false, checked = false, hidden = false;
 
 private:
@@ -83,8 +85,8 @@ std::string LayoutOf(const std::vector<std::string>& actions, const std::string&
     std::string s = "ButtonCount=" + std::to_string(actions.size()) + "\r\n" + extra;
     for (size_t i = 0; i < actions.size(); ++i) {
         const std::string k = "btn[" + std::to_string(i) + "].";
-        s += k + "Action=" + actions[i] + "\r\n" + k + "Filename=a.png,b.png\r\n" + k + "HitSize=" +
-             std::to_string(10 * i) + ",0," + std::to_string(10 * i + 10) + ",10\r\n";
+        s += k + "Action=" + actions[i] + "\r\n" + k + "Filename=a.png,b.png\r\n" + k +
+             "HitSize=" + std::to_string(10 * i) + ",0," + std::to_string(10 * i + 10) + ",10\r\n";
     }
     return s;
 }
@@ -98,16 +100,16 @@ TEST(Menu, LockTable) {
         bool locked;
     };
     const Case cases[] = {
-        {"load", menulock::Load, true},       {"load", menulock::Save, false},
-        {"save", menulock::Save, true},       {"quicksave", menulock::Save, true},
-        {"log", menulock::Log, true},         {"view", menulock::View, true},
-        {"screen", menulock::Screen, true},   {"config", menulock::Config, true},
-        {"reset", menulock::Reset, true},     {"exit", menulock::Reset, true},
-        {"exit", menulock::Menu, false},      {"sceneskipload", menulock::Jump, true},
-        {"sceneskipnoload", 0, false},        {"quickload", menulock::Load, true},
-        {"cancel", 0xFFFF, false},            {"script", 0, true},
-        {"script:*label", 0, false},          {"value", 0, true},
-        {"value:missing", 0, true},           {"value:flag", 0, false},
+        {"load", menulock::Load, true},     {"load", menulock::Save, false},
+        {"save", menulock::Save, true},     {"quicksave", menulock::Save, true},
+        {"log", menulock::Log, true},       {"view", menulock::View, true},
+        {"screen", menulock::Screen, true}, {"config", menulock::Config, true},
+        {"reset", menulock::Reset, true},   {"exit", menulock::Reset, true},
+        {"exit", menulock::Menu, false},    {"sceneskipload", menulock::Jump, true},
+        {"sceneskipnoload", 0, false},      {"quickload", menulock::Load, true},
+        {"cancel", 0xFFFF, false},          {"script", 0, true},
+        {"script:*label", 0, false},        {"value", 0, true},
+        {"value:missing", 0, true},         {"value:flag", 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.action);
@@ -152,8 +154,8 @@ TEST(Menu, ResultCodesAndMuteTimes) {
     EXPECT_EQ(MenuResultCode("sceneskipnoload"), 19);
     EXPECT_EQ(MenuResultCode("script"), 0);
     TFakeMenuHost host;
-    host.files[kLayout] =
-        LayoutOf({"load", "SAVE"}, "BeginMuteTime=100\r\nClickMuteTime=50\r\nEndMuteTime=30\r\nBlendColor=$80000000\r\n");
+    host.files[kLayout] = LayoutOf(
+        {"load", "SAVE"}, "BeginMuteTime=100\r\nClickMuteTime=50\r\nEndMuteTime=30\r\nBlendColor=$80000000\r\n");
     TZelMenu menu(host);
     menu.OpenMenu();
     EXPECT_EQ(menu.BlendColour(), 0x80000000u);

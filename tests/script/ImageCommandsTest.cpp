@@ -80,7 +80,8 @@ TEST_F(ImageWords, LoadDoesNotCountTheNextFramesTime) {
 \gvar,img,a
 \gvar,int,done
 \scp,a
-)") + (load ? "\\l,\"bg.bmp\"\n" : "") + R"(\wait,50
+)") + (load ? "\\l,\"bg.bmp\"\n" : "") +
+                        R"(\wait,50
 \cal,done=1
 )");
         Frames(3);

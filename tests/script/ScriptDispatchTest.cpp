@@ -465,7 +465,8 @@ TEST_F(ScriptRun, ObjectCommandsReachTheHandlerOfTheirKind) {
     const std::vector<std::string> errors = Errors();
     ASSERT_EQ(errors.size(), 3u) << ErrorText();
     // No handler for "msg", whose windows are not in this build: the object says so.
-    EXPECT_EQ(errors[0], Str("m") + "(msg): message window objects are not available in this build: \\put,n*10,,\"text\",x");
+    EXPECT_EQ(errors[0],
+              Str("m") + "(msg): message window objects are not available in this build: \\put,n*10,,\"text\",x");
     EXPECT_EQ(errors[1], Str("m") + "(msg): message window objects are not available in this build: \\other,1");
     EXPECT_EQ(errors[2], S("未定義の命令：") + Str("a") + S("(img).\\other,1"));  // a word the handler refuses
 }
@@ -487,7 +488,8 @@ TEST_F(ScriptRun, ExecuteLineRunsEveryCommandAtOnce) {
 TEST_F(ScriptRun, TraceSeesEverySegmentWithItsPosition) {
     Start("@@top\n\\gvar,int,x\n\\cal,x=1\n");
     std::vector<std::string> seen;
-    script->SetTrace([&](std::string_view pos, std::string_view seg) { seen.push_back(std::string(pos) + "|" + std::string(seg)); });
+    script->SetTrace(
+        [&](std::string_view pos, std::string_view seg) { seen.push_back(std::string(pos) + "|" + std::string(seg)); });
     Frames(1);
     ASSERT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[2], S("main.s @@top(3行,8桁)|\\cal,x=1"));

@@ -129,17 +129,17 @@ TEST_F(ScriptEvents, AClickInEachWaitState) {
         int32_t resultClk;  // -999: not looked at
     };
     const Case cases[] = {
-        {"\\wait,5000", false, 0, 0},              // 3: nothing
-        {"\\clk", false, 1, -1},                   // 4: ends, the time left is "without limit"
-        {"\\clk,5000", false, 1, 5000 - 25},       // 4: what was left after one counted frame
-        {"\\time,100000", false, 0, 50},           // 5: told the script clock
-        {"\\time,100000,,@@jumped", false, 2, 50}, // 5: with its label it jumps
-        {"\\sndt,0,99999999", false, 0, 1234000},  // 6: without a label it waits on
+        {"\\wait,5000", false, 0, 0},               // 3: nothing
+        {"\\clk", false, 1, -1},                    // 4: ends, the time left is "without limit"
+        {"\\clk,5000", false, 1, 5000 - 25},        // 4: what was left after one counted frame
+        {"\\time,100000", false, 0, 50},            // 5: told the script clock
+        {"\\time,100000,,@@jumped", false, 2, 50},  // 5: with its label it jumps
+        {"\\sndt,0,99999999", false, 0, 1234000},   // 6: without a label it waits on
         {"\\sndt,0,99999999,@@jumped", false, 2, 1234000},
-        {"\\wav,0", false, 1, -999},               // 10: ends
-        {"\\btn", false, 0, -999},                 // 9: no pointer, no button
-        {"\\btn", true, 1, -999},                  // 9: the button under the pointer
-        {"\\stop,@@tick,5000", true, 0, -999},     // 2: a button hit only settles input
+        {"\\wav,0", false, 1, -999},            // 10: ends
+        {"\\btn", false, 0, -999},              // 9: no pointer, no button
+        {"\\btn", true, 1, -999},               // 9: the button under the pointer
+        {"\\stop,@@tick,5000", true, 0, -999},  // 2: a button hit only settles input
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.wait);
@@ -256,7 +256,9 @@ TEST_F(ScriptEvents, AutoWaitsTheClickTimeAndASilentVoice) {
 // waiting: a \wait is not ended by the clicks, \clk is, a \btn wait ends
 // only at a button (and its click returns to Normal).
 TEST_F(ScriptEvents, SkipClicksEveryWaitFromState3) {
-    Start("@@top\n\\gvar,int,after\n\\clk\n\\clk\n\\clk\n\\cal,after=1\n\\wait,100\n\\cal,after=2\n\\btn\n\\cal,after=3\n");
+    Start(
+        "@@top\n\\gvar,int,after\n\\clk\n\\clk\n\\clk\n\\cal,after=1\n\\wait,100\n\\cal,after=2\n\\btn\n\\cal,after="
+        "3\n");
     script->State().lockWord = 0;
     Frames(1);
     script->SetPlayMode(ScriptPlayMode::Skip);
@@ -286,8 +288,9 @@ TEST_F(ScriptEvents, SkipClicksEveryWaitFromState3) {
 // LogSkip runs over lines the read log already holds and stops at the first
 // unread one; silent labels neither record nor stop it.
 TEST_F(ScriptEvents, LogSkipStopsAtTheFirstUnreadLine) {
-    Start("@@top\n\\gvar,int,n\n\\go,@@story\n@@story\n\\cal,n=1\\clk\n\\cal,n=2\\clk\n\\cal,n=3\\clk\n"
-          "\\cal,n=4\\clk\n\\cal,n=5\\clk\n@@!quiet\n\\cal,n=6\\clk\n");
+    Start(
+        "@@top\n\\gvar,int,n\n\\go,@@story\n@@story\n\\cal,n=1\\clk\n\\cal,n=2\\clk\n\\cal,n=3\\clk\n"
+        "\\cal,n=4\\clk\n\\cal,n=5\\clk\n@@!quiet\n\\cal,n=6\\clk\n");
     script->State().lockWord = 0;
     readLog.lines["main.s@@story"] = 3;
     Frames(1);
@@ -330,11 +333,11 @@ TEST_F(ScriptEvents, SystemKeysRequestUnderTheirLocks) {
     using namespace ScriptLockBit;
     namespace R = ScriptRequest;
     const Case cases[] = {
-        {4, R::Menu, Menu},         {5, R::Log, Log},          {6, R::Screen, Screen},
+        {4, R::Menu, Menu},          {5, R::Log, Log},           {6, R::Screen, Screen},
         {7, R::ResetConfirm, Reset}, {8, R::ExitConfirm, Reset}, {9, R::Load, Load},
-        {10, R::Save, Save},         {11, R::View, View},       {12, R::Config, Config},
-        {13, R::Minimize, Minimize}, {14, R::Auto, Auto},       {15, R::Skip, Skip},
-        {16, R::LogSkip, Skip},      {19, R::QuickSave, Save},  {20, R::QuickLoad, Load},
+        {10, R::Save, Save},         {11, R::View, View},        {12, R::Config, Config},
+        {13, R::Minimize, Minimize}, {14, R::Auto, Auto},        {15, R::Skip, Skip},
+        {16, R::LogSkip, Skip},      {19, R::QuickSave, Save},   {20, R::QuickLoad, Load},
         {21, R::SelectLoad, Load},   {24, R::SceneReturn, Jump},
     };
     Start("@@top\n\\clk\n");
@@ -497,8 +500,9 @@ TEST_F(ScriptEvents, SelectSaveIsCheckedEvery40thCall) {
 // Scene return: back to the routine called from the scene label, its wait
 // ended; not from the scene label itself, nor under the jump lock.
 TEST_F(ScriptEvents, SceneReturnGoesBackToTheSceneLabel) {
-    Start("@@top\n\\gvar,int,after\n\\go,@@scene\n@@scene\n\\sub,@@inner\n\\cal,after=1\n\\btn\n"
-          "@@inner\n\\sub,@@deeper\n@@deeper\n\\clk\n");
+    Start(
+        "@@top\n\\gvar,int,after\n\\go,@@scene\n@@scene\n\\sub,@@inner\n\\cal,after=1\n\\btn\n"
+        "@@inner\n\\sub,@@deeper\n@@deeper\n\\clk\n");
     Frames(1);
     ASSERT_EQ(script->Thread().Count(), 3);
     ASSERT_EQ(script->Routine().waitState, wsClick);
@@ -523,11 +527,11 @@ TEST_F(ScriptEvents, WaitCursorLabels) {
         const char* label;
     };
     const Case cases[] = {
-        {wsRunning, 0, 0, "*Default"},   {wsWait, 100, 0, "*OnWait"},      {wsWait, 100, 2, "*Default"},
-        {wsClick, -1, 0, "*OnClick"},    {wsClick, -1, 2, "*OnAuto"},      {wsClick, 100, 0, "*Default"},
-        {wsClick, -1, 3, "*Default"},    {wsTime, 100, 0, "*Default"},     {wsMessage, 0, 0, "*OnMessage"},
+        {wsRunning, 0, 0, "*Default"},      {wsWait, 100, 0, "*OnWait"},      {wsWait, 100, 2, "*Default"},
+        {wsClick, -1, 0, "*OnClick"},       {wsClick, -1, 2, "*OnAuto"},      {wsClick, 100, 0, "*Default"},
+        {wsClick, -1, 3, "*Default"},       {wsTime, 100, 0, "*Default"},     {wsMessage, 0, 0, "*OnMessage"},
         {wsMessagePage, 0, 0, "*OnScroll"}, {wsMessagePage, 0, 2, "*OnAuto"}, {wsButton, -1, 3, "*OnButton"},
-        {wsWave, 0, 0, "*OnWave"},       {wsWave, 0, 2, "*Default"},
+        {wsWave, 0, 0, "*OnWave"},          {wsWave, 0, 2, "*Default"},
     };
     ScriptRun::Start("@@top\n");
     for (const Case& c : cases) {

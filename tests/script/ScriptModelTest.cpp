@@ -75,7 +75,8 @@ TEST_F(ScriptModel, ResetThreadHasOneRoutineWithOneBaseBlock) {
 
 TEST_F(ScriptModel, SkippingKinds) {
     const bool skipping[] = {false, true, false, true, true, false, true, true, true, false, true, false};
-    for (int kind = 0; kind < 12; ++kind) EXPECT_EQ(IsSkippingBlockKind(static_cast<uint8_t>(kind)), skipping[kind]) << kind;
+    for (int kind = 0; kind < 12; ++kind)
+        EXPECT_EQ(IsSkippingBlockKind(static_cast<uint8_t>(kind)), skipping[kind]) << kind;
     EXPECT_FALSE(IsSkippingBlockKind(12));
     EXPECT_FALSE(IsSkippingBlockKind(255));
 
@@ -192,10 +193,22 @@ TEST_F(ScriptModel, BlockRecordBytes) {
     b.column = 0x01020304;
     b.values[0] = "i<3";
     b.values[7] = "z";
-    const std::string expected = std::string("\x03\x00" "a.s" "\x05" "\x03\x00" "@@x" "\xFE\xFF\xFF\xFF" "\x04\x03\x02\x01"
-                                             "\x03\x00" "i<3",
-                                             24) +
-                                 std::string(12, '\0') + std::string("\x01\x00" "z", 3);
+    const std::string expected = std::string(
+                                     "\x03\x00"
+                                     "a.s"
+                                     "\x05"
+                                     "\x03\x00"
+                                     "@@x"
+                                     "\xFE\xFF\xFF\xFF"
+                                     "\x04\x03\x02\x01"
+                                     "\x03\x00"
+                                     "i<3",
+                                     24) +
+                                 std::string(12, '\0') +
+                                 std::string(
+                                     "\x01\x00"
+                                     "z",
+                                     3);
     EXPECT_EQ(Bytes(b), expected);
 }
 
@@ -276,7 +289,7 @@ TEST_F(ScriptModel, StoredCountsOutsideTheStackLimitsAreRefused) {
         int32_t routines, blocks;
         bool ok;
     } cases[] = {
-        {1, 1, true}, {0, 1, false}, {1, 0, false}, {-1, 1, false}, {1, -1, false},
+        {1, 1, true},     {0, 1, false},    {1, 0, false},   {-1, 1, false},  {1, -1, false},
         {1026, 1, false}, {1, 1026, false}, {1025, 1, true}, {1, 1025, true}, {0x7FFFFFFF, 1, false},
     };
     for (const Case& c : cases) {

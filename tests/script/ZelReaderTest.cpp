@@ -59,15 +59,15 @@ TEST_F(Reader, CommentAndTabRulesAtLoad) {
         {"\"a//b\" // c", "\"a//b\" "},
         {"{x//y} // z", "{x//y} "},
         {"{{x}//y}//z", "{{x}//y}"},
-        {"a}//b", "a}"},                       // a stray "}" does not go below depth 0
-        {"\"/*keep*/\"", "\"\""},              // block markers go even inside quotes
-        {"a*/b", "ab"},                        // a closing marker outside a comment
+        {"a}//b", "a}"},           // a stray "}" does not go below depth 0
+        {"\"/*keep*/\"", "\"\""},  // block markers go even inside quotes
+        {"a*/b", "ab"},            // a closing marker outside a comment
         {"a/*b*/c/*d*/e", "ace"},
-        {"a\tb\t\"\tc\"", "ab\"c\""},          // TABs go everywhere
-        {S("ソ//x"), S("ソ")},                  // 83 5C is no escape
+        {"a\tb\t\"\tc\"", "ab\"c\""},  // TABs go everywhere
+        {S("ソ//x"), S("ソ")},         // 83 5C is no escape
         {S("\"表\"//x"), S("\"表\"")},
-        {"\x83//x", "\x83//x"},                // a lead byte takes the next byte with it
-        {"ab\x83", "ab\x83"},                  // a lead byte as the last byte
+        {"\x83//x", "\x83//x"},  // a lead byte takes the next byte with it
+        {"ab\x83", "ab\x83"},    // a lead byte as the last byte
         {"http://x", "http:"},
     };
     for (const auto& [input, expected] : cases) {
@@ -293,11 +293,11 @@ TEST_F(Reader, NextSegmentCutsAtTheSecondBackslash) {
         {"  hello  ", {"hello"}},
         {"\\mes \"a\\b\" \\x", {"\\mes \"a\\b\"", "\\x"}},
         {"\\if {a\\b} \\x", {"\\if {a\\b}", "\\x"}},
-        {"\\a {\"} \\b", {"\\a {\"}", "\\b"}},           // quotes inside braces do not toggle
-        {"\\a } \\b \\c", {"\\a } \\b \\c"}},            // a stray "}" ends splitting for the line
-        {S("ソ\\a表\\b"), {S("ソ\\a表"), "\\b"}},          // trail bytes 5C are no backslashes
+        {"\\a {\"} \\b", {"\\a {\"}", "\\b"}},     // quotes inside braces do not toggle
+        {"\\a } \\b \\c", {"\\a } \\b \\c"}},      // a stray "}" ends splitting for the line
+        {S("ソ\\a表\\b"), {S("ソ\\a表"), "\\b"}},  // trail bytes 5C are no backslashes
         {"\\a\\\\b", {"\\a", "\\", "\\b"}},
-        {"\\a\x83", {"\\a\x83"}},                        // lead byte as the last byte of the file
+        {"\\a\x83", {"\\a\x83"}},  // lead byte as the last byte of the file
     };
     for (const auto& [line, expected] : cases) {
         files.Add("main.s", line);
@@ -426,10 +426,10 @@ TEST_F(Reader, PlainReplacementRules) {
     } cases[] = {
         {{{"abc", "x"}}, "ABCabcAbC", "xxx"},
         {{{"ab", "1"}, {"abc", "2"}}, "abcab", "21"},  // the longer pattern first
-        {{{"\\", "Y"}}, S("ソ\\表"), S("ソY表")},        // trail bytes 5C are not matched
-        {{{S("ア"), "k"}}, S("アヂ"), "k" + S("ヂ")},   // double-byte characters are not folded
-        {{{"", "zz"}}, "abc", "abc"},                    // an empty pattern is skipped
-        {{{"a", "aa"}}, "aXa", "aaXaa"},                 // replaced text is not searched again
+        {{{"\\", "Y"}}, S("ソ\\表"), S("ソY表")},      // trail bytes 5C are not matched
+        {{{S("ア"), "k"}}, S("アヂ"), "k" + S("ヂ")},  // double-byte characters are not folded
+        {{{"", "zz"}}, "abc", "abc"},                  // an empty pattern is skipped
+        {{{"a", "aa"}}, "aXa", "aaXaa"},               // replaced text is not searched again
     };
     for (const Case& c : cases) {
         TZelReader r;
@@ -529,8 +529,8 @@ TEST_F(Reader, StateRecordLayoutAndRoundTrip) {
     EXPECT_EQ(rec.substr(0, 7), std::string("\x06Main.s", 7));
     EXPECT_EQ(rec.substr(7, 121), std::string(121, '\0'));
     EXPECT_EQ(rec.substr(128, 8), std::string("\x07@@scene", 8));
-    EXPECT_EQ(rec.substr(256, 4), std::string("\x02\0\0\0", 4));   // lines since label
-    EXPECT_EQ(rec.substr(260, 4), std::string("\x10\0\0\0", 4));   // column
+    EXPECT_EQ(rec.substr(256, 4), std::string("\x02\0\0\0", 4));  // lines since label
+    EXPECT_EQ(rec.substr(260, 4), std::string("\x10\0\0\0", 4));  // column
     EXPECT_EQ(rec[264], '\x01');
     EXPECT_EQ(rec.substr(265, 4), std::string("\x03\\m ", 4));
     EXPECT_EQ(rec.substr(393, 3), std::string("\x02\\e", 3));

@@ -6,7 +6,6 @@
 #include <charconv>
 #include <map>
 
-#include "storage/MemoryGameFiles.h"
 #include "FakeCommandContext.h"
 #include "anim/AnimationBmpLib.h"
 #include "base/Sjis.h"
@@ -16,6 +15,7 @@
 #include "scriptdata/ObjectCommands.h"
 #include "scriptdata/ScrollBarCommands.h"
 #include "storage/GameFiles.h"
+#include "storage/MemoryGameFiles.h"
 
 namespace zel {
 namespace {

@@ -21,10 +21,10 @@ public:
     std::array<int32_t, 32> volume{}, mute{}, defaultVolume{}, defaultMute{};
     std::array<std::string, 3> texts;
     TSettings() {
-        for (const char* k : {"FullScreen", "ColorMode", "FPSLimit", "Interlace", "StreamLength", "CacheSize",
-                              "MovieDecoder", "CRCCheck", "SurfaceMemory", "TaskTrayMode", "BGMVolume", "VOICEVolume",
-                              "SEVolume", "BGMMute", "VOICEMute", "SEMute", "MessageSpeed", "MessageAlpha",
-                              "AutoPlayWaitTime", "AutoPlayClickTime"})
+        for (const char* k : {"FullScreen", "ColorMode",    "FPSLimit",     "Interlace",        "StreamLength",
+                              "CacheSize",  "MovieDecoder", "CRCCheck",     "SurfaceMemory",    "TaskTrayMode",
+                              "BGMVolume",  "VOICEVolume",  "SEVolume",     "BGMMute",          "VOICEMute",
+                              "SEMute",     "MessageSpeed", "MessageAlpha", "AutoPlayWaitTime", "AutoPlayClickTime"})
             live[k] = shipped[k] = 0;
         live["BGMVolume"] = 200;
         shipped["BGMVolume"] = 255;
@@ -121,10 +121,10 @@ TEST_F(ConfigWords, SettersFollowTheirRulesAndAskForApplyOnlyOnAChange) {
         int32_t stored;
         bool applies;
     } cases[] = {
-        {"fps", "5", "FPSLimit", 10, false},     {"sb", "100", "StreamLength", 8192, false},
-        {"vb", "300", "BGMVolume", 255, true},   {"vb", "-5", "BGMVolume", 0, true},
-        {"ttm", "9", "TaskTrayMode", 3, false},  {"cs", "-1", "CacheSize", 0, false},  // 0 already: no change
-        {"md", "7", "MovieDecoder", 1, false},   {"fs", "2", "FullScreen", 1, true},
+        {"fps", "5", "FPSLimit", 10, false},      {"sb", "100", "StreamLength", 8192, false},
+        {"vb", "300", "BGMVolume", 255, true},    {"vb", "-5", "BGMVolume", 0, true},
+        {"ttm", "9", "TaskTrayMode", 3, false},   {"cs", "-1", "CacheSize", 0, false},  // 0 already: no change
+        {"md", "7", "MovieDecoder", 1, false},    {"fs", "2", "FullScreen", 1, true},
         {"ma", "999", "MessageAlpha", 255, true}, {"ms", "-3", "MessageSpeed", -3, false},
     };
     for (const Case& k : cases) {
@@ -164,8 +164,9 @@ TEST_F(ConfigWords, FontsAndSpeakers) {
     EXPECT_EQ(settings.values[3][2], 0xFFFFFF);
     ASSERT_TRUE(Cfg({"fn2", "8", "\"x\""}));
     ASSERT_EQ(c.inner.errors.size(), 1u);
-    EXPECT_EQ(c.inner.errors[0], "\\fn2:\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x94\xd4\x8d\x86\x82\xcc\x83\x74\x83\x48"
-                                 "\x83\x93\x83\x67\x82\xcd\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42:8");
+    EXPECT_EQ(c.inner.errors[0],
+              "\\fn2:\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xbd\x94\xd4\x8d\x86\x82\xcc\x83\x74\x83\x48"
+              "\x83\x93\x83\x67\x82\xcd\x91\xb6\x8d\xdd\x82\xb5\x82\xdc\x82\xb9\x82\xf1\x81\x42:8");
     ASSERT_TRUE(Cfg({"?fn"}));
     EXPECT_EQ(c.strs[0], "A");
     EXPECT_EQ(c.strs[2], "C");
@@ -188,8 +189,8 @@ TEST_F(ConfigWords, SaveTextsLoseTheirCodesAndKeepWholeCharacters) {
     } cases[] = {
         {"[c,$ff0000]Chapter 1", "Chapter 1"},
         {"a[b[c]d]e", "ae"},
-        {"a]b[c", "a]b"},                                   // a "]" without its "[" is text
-        {"\x95\x5B[x]\x83\x5D", "\x95\x5B\x83\x5D"},        // trail bytes 5B and 5D are no brackets
+        {"a]b[c", "a]b"},                                           // a "]" without its "[" is text
+        {"\x95\x5B[x]\x83\x5D", "\x95\x5B\x83\x5D"},                // trail bytes 5B and 5D are no brackets
         {std::string(62, 'x') + "\x82\xa0", std::string(62, 'x')},  // a character across byte 63 stays out
     };
     for (const Case& k : cases) {

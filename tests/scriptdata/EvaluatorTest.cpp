@@ -63,23 +63,57 @@ TEST_F(Evaluator, IntegerOperatorsAndPrecedence) {
         const char* expr;
         int32_t value;
     } cases[] = {
-        {"1+2*3", 7}, {"(1+2)*3", 9}, {"10-4-3", 3}, {"7/2", 3}, {"-7/2", -3}, {"-7%2", -1},
-        {"5/0", 0}, {"5%0", 0}, {"100/10/5", 2},
+        {"1+2*3", 7},
+        {"(1+2)*3", 9},
+        {"10-4-3", 3},
+        {"7/2", 3},
+        {"-7/2", -3},
+        {"-7%2", -1},
+        {"5/0", 0},
+        {"5%0", 0},
+        {"100/10/5", 2},
         // 32-bit wrap-around everywhere, without traps.
-        {"-2147483648/-1", INT_MIN}, {"-2147483648%-1", 0}, {"2147483647+1", INT_MIN},
-        {"-2147483648-1", INT_MAX}, {"65536*65536", 0}, {"2147483647*2", -2},
-        {"1<<33", 2}, {"-1<<31", INT_MIN}, {"-1>>28", 15}, {"1<<-1", INT_MIN},
-        {"6|1", 7}, {"6&3", 2}, {"6^3", 5},
+        {"-2147483648/-1", INT_MIN},
+        {"-2147483648%-1", 0},
+        {"2147483647+1", INT_MIN},
+        {"-2147483648-1", INT_MAX},
+        {"65536*65536", 0},
+        {"2147483647*2", -2},
+        {"1<<33", 2},
+        {"-1<<31", INT_MIN},
+        {"-1>>28", 15},
+        {"1<<-1", INT_MIN},
+        {"6|1", 7},
+        {"6&3", 2},
+        {"6^3", 5},
         // Comparisons bind looser than the bitwise level, && and || looser still.
-        {"a==1 && b==2", 1}, {"a==1 && b==3", 0}, {"x & 6 == 2", 1}, {"x | a == 3", 1},
-        {"2==1+1", 1}, {"3 != 3", 0}, {"-1 < 0", 1}, {"2 >= 3", 0}, {"2 <= 2", 1}, {"3 > 2", 1},
-        {"1==1 || 0", 1}, {"2 && 1", 0}, {"1 && 1", 1}, {"0 || 2", 0},
+        {"a==1 && b==2", 1},
+        {"a==1 && b==3", 0},
+        {"x & 6 == 2", 1},
+        {"x | a == 3", 1},
+        {"2==1+1", 1},
+        {"3 != 3", 0},
+        {"-1 < 0", 1},
+        {"2 >= 3", 0},
+        {"2 <= 2", 1},
+        {"3 > 2", 1},
+        {"1==1 || 0", 1},
+        {"2 && 1", 0},
+        {"1 && 1", 1},
+        {"0 || 2", 0},
         // A sign where an operand is expected.
-        {"a - -1", 2}, {"-a", -1}, {"^a", -2}, {"+a", 1}, {"3*-a", -3},
+        {"a - -1", 2},
+        {"-a", -1},
+        {"^a", -2},
+        {"+a", 1},
+        {"3*-a", -3},
         // Blanks outside groups are dropped once the text has an operator.
-        {"1 2+0", 12}, {"( 1 + 2 ) * 3", 9},
+        {"1 2+0", 12},
+        {"( 1 + 2 ) * 3", 9},
         // Nested index evaluations leave the pending operands alone.
-        {"m[i+1]+b*n[j-1]", 24}, {"m[ b ]", 10}, {"((((7))))", 7},
+        {"m[i+1]+b*n[j-1]", 24},
+        {"m[ b ]", 10},
+        {"((((7))))", 7},
     };
     for (const auto& c : cases) {
         ResetErrors();
@@ -97,11 +131,24 @@ TEST_F(Evaluator, NumberLiteralsAtTheBounds) {
         bool number;
         int32_t value;
     } cases[] = {
-        {"2147483647", true, INT_MAX}, {"2147483648", true, INT_MIN}, {"-2147483648", true, INT_MIN},
-        {"4294967295", true, -1}, {"4294967296", false, 0}, {"4294967297", true, 1}, {"-4294967296", true, 0},
-        {"9223372036854775807", true, -1}, {"-9223372036854775808", true, 0}, {"9223372036854775808", false, 0},
-        {"$FFFFFFFF", true, -1}, {"$7fffffff", true, INT_MAX}, {"0x10", true, 16}, {"-$10", true, -16},
-        {"$FFFFFFFFFFFFFFFF", true, -1}, {"$10000000000000000", false, 0}, {"$", false, 0}, {"12a", false, 0},
+        {"2147483647", true, INT_MAX},
+        {"2147483648", true, INT_MIN},
+        {"-2147483648", true, INT_MIN},
+        {"4294967295", true, -1},
+        {"4294967296", false, 0},
+        {"4294967297", true, 1},
+        {"-4294967296", true, 0},
+        {"9223372036854775807", true, -1},
+        {"-9223372036854775808", true, 0},
+        {"9223372036854775808", false, 0},
+        {"$FFFFFFFF", true, -1},
+        {"$7fffffff", true, INT_MAX},
+        {"0x10", true, 16},
+        {"-$10", true, -16},
+        {"$FFFFFFFFFFFFFFFF", true, -1},
+        {"$10000000000000000", false, 0},
+        {"$", false, 0},
+        {"12a", false, 0},
         {"007", true, 7},
     };
     for (const auto& c : cases) {
@@ -126,8 +173,19 @@ TEST_F(Evaluator, TextToIntReading) {
         const char* text;
         int32_t value;
     } cases[] = {
-        {"12", 12}, {"  12", 12}, {"12 ", 0}, {"+5", 5}, {"-2147483648", INT_MIN}, {"2147483648", 0},
-        {"$7FFFFFFF", INT_MAX}, {"$FFFFFFFF", 0}, {"0x1a", 26}, {"abc", 0}, {"", 0}, {"-", 0}, {"1.5", 0},
+        {"12", 12},
+        {"  12", 12},
+        {"12 ", 0},
+        {"+5", 5},
+        {"-2147483648", INT_MIN},
+        {"2147483648", 0},
+        {"$7FFFFFFF", INT_MAX},
+        {"$FFFFFFFF", 0},
+        {"0x1a", 26},
+        {"abc", 0},
+        {"", 0},
+        {"-", 0},
+        {"1.5", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(TextToInt(c.text), c.value) << c.text;
 }
@@ -218,9 +276,20 @@ TEST_F(Evaluator, StringsAndObjectNames) {
         {"\"\"", rkString, "", 0},
         {"\"ab\"cd", rkString, "ab", 0},  // anything after the closing quote is ignored
         // A 0x01 byte inside a literal is text like any other, also beside operators.
-        {"\"a\x01" "b\"+\"c\"", rkString, "a\x01" "bc", 0},
-        {"\"\x01+\x01\"+1", rkString, "\x01+\x01" "1", 1},
-        {"\"a\x01" "b\"==\"A\x01" "B\"", rkInteger, "1", 1},
+        {"\"a\x01"
+         "b\"+\"c\"",
+         rkString,
+         "a\x01"
+         "bc",
+         0},
+        {"\"\x01+\x01\"+1", rkString,
+         "\x01+\x01"
+         "1",
+         1},
+        {"\"a\x01"
+         "b\"==\"A\x01"
+         "B\"",
+         rkInteger, "1", 1},
         {"  hello world  ", rkError, "hello world", 0},
     };
     for (const auto& c : cases) {
@@ -369,8 +438,8 @@ TEST_F(Evaluator, RepeatedTextsBehaveAsTheFirstTime) {
     Int("a", 1);
     Int("b", 2);
     Str("s", "x");
-    const std::string texts[] = {"a+b*2", "(a+b)*(b-a)", "s+\"y\"", "a=a+1", "a++ + 1", "b-- - 1", "(a+b",
-                                 "a+b)", "1+*2", "()", "1 2", "c+1", "a==2&&b==2", "((a))"};
+    const std::string texts[] = {"a+b*2", "(a+b)*(b-a)", "s+\"y\"", "a=a+1", "a++ + 1", "b-- - 1",    "(a+b",
+                                 "a+b)",  "1+*2",        "()",      "1 2",   "c+1",     "a==2&&b==2", "((a))"};
     for (const std::string& t : texts) {
         ResetErrors();
         const TReturnValue first = Eval(t);
@@ -519,9 +588,17 @@ TEST_F(Evaluator, ShiftJisNamesWithBracketAndOperatorTrailBytes) {
         std::string expr;
         int32_t value;
     } cases[] = {
-        {data, 5}, {minus, 3}, {zo, 4}, {data + "+" + table + "[0]", 5}, {data + "|" + minus, 7},
-        {data + "^" + minus, 6}, {"-" + data, -5}, {zo + "+1", 5}, {table + "[" + minus + "-1]=9", 1},
-        {table + "[2]", 9}, {table + "[" + data + "-3]*2", 18},
+        {data, 5},
+        {minus, 3},
+        {zo, 4},
+        {data + "+" + table + "[0]", 5},
+        {data + "|" + minus, 7},
+        {data + "^" + minus, 6},
+        {"-" + data, -5},
+        {zo + "+1", 5},
+        {table + "[" + minus + "-1]=9", 1},
+        {table + "[2]", 9},
+        {table + "[" + data + "-3]*2", 18},
     };
     for (const auto& c : cases) {
         ResetErrors();
@@ -549,10 +626,16 @@ TEST_F(Evaluator, FlatIndexOfATwoDimensionalArray) {
         const char* ref;
         bool inRange;
     } cases[] = {
-        {"m[1,2]", true}, {"m[0,5]", true}, {"m[5]", true}, {"m[2,-1]", true},
-        {"m[2,0]", false}, {"m[-1,0]", false}, {"m[0,6]", false},
+        {"m[1,2]", true},
+        {"m[0,5]", true},
+        {"m[5]", true},
+        {"m[2,-1]", true},
+        {"m[2,0]", false},
+        {"m[-1,0]", false},
+        {"m[0,6]", false},
         // 3 * 1431655765 + 1 = 2^32: wraps to 0 in 32 bits, out of range in 64.
-        {"m[1431655765,1]", false}, {"m[715827883,0,0,-2]", false},
+        {"m[1431655765,1]", false},
+        {"m[715827883,0,0,-2]", false},
     };
     for (const auto& c : cases) {
         ResetErrors();

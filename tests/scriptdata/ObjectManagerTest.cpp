@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "FakeCommandContext.h"
 #include "CalcTestUtil.h"
+#include "FakeCommandContext.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888CellDrawLib.h"
@@ -65,8 +65,8 @@ class Objects : public ::testing::Test {
 protected:
     void SetUp() override {
         ResetErrors();
-        for (uint8_t no : {kKindImage, kKindMessage, kKindButton, kKindScrollBar, kKindSysImage, kKindSysButton,
-                           kKindFile})
+        for (uint8_t no :
+             {kKindImage, kKindMessage, kKindButton, kKindScrollBar, kKindSysImage, kKindSysButton, kKindFile})
             mgr.SetPayloadFactory(no, [this](uint8_t, std::string_view) {
                 auto p = std::make_unique<TFakePayload>();
                 p->id = nextId++;
@@ -91,12 +91,12 @@ TEST(ObjectKinds, TypeWordsNumbersAndDrawClasses) {
         uint8_t no, drawClass;
     };
     const Case cases[] = {
-        {"sys", 1, 0},   {"dat", 2, 0},    {"sdat", 3, 0},  {"snd", 4, 0},   {"dsnd", 5, 0},  {"img", 6, 1},
-        {"msg", 7, 2},   {"btn", 8, 3},    {"bar", 9, 3},   {"eff", 10, 4},  {"scsr", 11, 5}, {"csr", 12, 6},
-        {"log", 13, 0},  {"cam", 14, 10},  {"rep", 15, 0},  {"path", 16, 0}, {"show", 17, 11}, {"simg", 18, 7},
-        {"sbtn", 19, 8}, {"file", 20, 0},  {"tcp", 21, 0},  {"dlg", 22, 0},  {"slog", 23, 0}, {"flog", 24, 0},
-        {"math", 26, 0}, {"list", 27, 0},  {"cfg", 28, 0},  {"misc", 29, 0}, {"inp", 30, 0},  {"skey", 31, 0},
-        {"clip", 32, 0}, {"dlgs", 33, 0},  {"ext", 35, 9},
+        {"sys", 1, 0},   {"dat", 2, 0},   {"sdat", 3, 0}, {"snd", 4, 0},   {"dsnd", 5, 0},   {"img", 6, 1},
+        {"msg", 7, 2},   {"btn", 8, 3},   {"bar", 9, 3},  {"eff", 10, 4},  {"scsr", 11, 5},  {"csr", 12, 6},
+        {"log", 13, 0},  {"cam", 14, 10}, {"rep", 15, 0}, {"path", 16, 0}, {"show", 17, 11}, {"simg", 18, 7},
+        {"sbtn", 19, 8}, {"file", 20, 0}, {"tcp", 21, 0}, {"dlg", 22, 0},  {"slog", 23, 0},  {"flog", 24, 0},
+        {"math", 26, 0}, {"list", 27, 0}, {"cfg", 28, 0}, {"misc", 29, 0}, {"inp", 30, 0},   {"skey", 31, 0},
+        {"clip", 32, 0}, {"dlgs", 33, 0}, {"ext", 35, 9},
     };
     TZelObjectManager mgr;
     for (const Case& c : cases) {
@@ -241,7 +241,7 @@ TEST_F(Objects, AnObjectFreedDuringAPassOutlivesThePass) {
     FakeOf("self").onUpdate = [this] {
         EXPECT_TRUE(mgr.Remove("self"));
         EXPECT_TRUE(mgr.Remove("a"));
-        EXPECT_EQ(mgr.Find("self"), nullptr);  // gone from the lookups at once
+        EXPECT_EQ(mgr.Find("self"), nullptr);                   // gone from the lookups at once
         EXPECT_TRUE(mgr.Add(mgr.CreateObject("img", "self")));  // and its name free again
     };
     mgr.UpdateAll(~0u, 16);

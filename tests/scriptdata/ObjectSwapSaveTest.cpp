@@ -50,9 +50,8 @@ protected:
         ResetErrors();
         for (uint8_t no = 1; no <= kLastKind; ++no)
             if (KindHoldsPayload(no))
-                mgr.SetPayloadFactory(no, [this](uint8_t, std::string_view) {
-                    return std::make_unique<TTagPayload>(nextTag++);
-                });
+                mgr.SetPayloadFactory(
+                    no, [this](uint8_t, std::string_view) { return std::make_unique<TTagPayload>(nextTag++); });
         mgr.RegisterExtensionClass("gadget", [](std::string_view) { return std::make_unique<TTagPayload>(500); });
         mgr.RegisterExtensionClass("gizmo", [](std::string_view) { return std::make_unique<TTagPayload>(600); });
         auto ch = std::make_unique<TFakeChannels>();
@@ -73,9 +72,9 @@ protected:
 };
 
 TEST_F(Kinds, SwapTable) {
-    Make("img", "0_a,0");     // tag 1
-    Make("img", "0_b,0");     // tag 2
-    Make("btn", "0_c,0");     // tag 3
+    Make("img", "0_a,0");  // tag 1
+    Make("img", "0_b,0");  // tag 2
+    Make("btn", "0_c,0");  // tag 3
     Make("list", "0_l,0");
     Make("list", "0_m,0");
     Make("snd", "0_snd,1");
@@ -98,18 +97,18 @@ TEST_F(Kinds, SwapTable) {
         bool ok;
     };
     const Case cases[] = {
-        {"0_a,0", "0_B,0", true},       // same kind, names in other case
-        {"0_a,0", "0_c,0", false},      // img and btn
-        {"0_a,0", "0_a,0", false},      // the same object
-        {"0_a,0", "0_none,0", false},   // not registered
-        {"0_snd,1", "0_snd,3", true},   // stream channels 1 and 3
-        {"0_snd,1", "0_big,20", false}, // 20 is outside the 16 channels
+        {"0_a,0", "0_B,0", true},           // same kind, names in other case
+        {"0_a,0", "0_c,0", false},          // img and btn
+        {"0_a,0", "0_a,0", false},          // the same object
+        {"0_a,0", "0_none,0", false},       // not registered
+        {"0_snd,1", "0_snd,3", true},       // stream channels 1 and 3
+        {"0_snd,1", "0_big,20", false},     // 20 is outside the 16 channels
         {"0_dsnd,14", "0_dsnd,15", false},  // 15 is outside the 15 effect channels
-        {"0_l,0", "0_m,0", true},       // string lists
-        {"0_g,0", "0_h,0", true},       // one extension class
-        {"0_g,0", "0_z,0", false},      // two classes
-        {"0_s,0", "0_t,0", false},      // handle kinds have nothing to swap
-        {"0_r,0", "0_q,0", true},       // scroll bars
+        {"0_l,0", "0_m,0", true},           // string lists
+        {"0_g,0", "0_h,0", true},           // one extension class
+        {"0_g,0", "0_z,0", false},          // two classes
+        {"0_s,0", "0_t,0", false},          // handle kinds have nothing to swap
+        {"0_r,0", "0_q,0", true},           // scroll bars
     };
     for (const Case& c : cases) EXPECT_EQ(mgr.Swap(c.a, c.b), c.ok) << c.a << " / " << c.b;
 
@@ -145,8 +144,7 @@ TEST(Navigation, NearestPointTable) {
         {"huge weights, no line", {{400, 300}, {200, 190}}, 100, 100, 1, 0, 2000000000, 2000000000, {200, 190}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TZelObjectManager::NearestPoint(c.points, c.x, c.y, 640, 480, c.dx, c.dy, c.along, c.across),
-                  c.want)
+        EXPECT_EQ(TZelObjectManager::NearestPoint(c.points, c.x, c.y, 640, 480, c.dx, c.dy, c.along, c.across), c.want)
             << c.what;
 }
 
@@ -163,14 +161,14 @@ TEST_F(Kinds, FindNearestPointUsesVisibleTargetsOfNavigationClasses) {
     pay("0_f,0").nav = {150, 100};
     EXPECT_EQ(mgr.FindNearestPoint(100, 100, 1, 640, 480, 1, 0), (TPoint{300, 102}));
     EXPECT_EQ(mgr.FindNearestPoint(100, 100, 2, 640, 480, 1, 0), (TPoint{100, 100}));  // no layer shared
-    mgr.SetNavigationWeights(0, -5);  // defaults again
+    mgr.SetNavigationWeights(0, -5);                                                   // defaults again
     EXPECT_EQ(mgr.NavigationAlong(), 1);
     EXPECT_EQ(mgr.NavigationAcross(), 10);
 }
 
 TEST(SearchPaths, ResolveOrderAndNotify) {
-    std::map<std::string, bool> files = {{"bg.png", true}, {"img\\bg.png", true}, {"img\\only.png", true},
-                                         {"se\\only.png", true}};
+    std::map<std::string, bool> files = {
+        {"bg.png", true}, {"img\\bg.png", true}, {"img\\only.png", true}, {"se\\only.png", true}};
     TZelPath path;
     std::vector<std::string> seen;
     EXPECT_EQ(path.Resolve("bg.png", true), "");  // no exists callback
@@ -181,7 +179,7 @@ TEST(SearchPaths, ResolveOrderAndNotify) {
     EXPECT_FALSE(path.AddItem("SE\\"));  // present without regard to case
     EXPECT_FALSE(path.AddItem(""));
     EXPECT_EQ(path.Items(), (std::vector<std::string>{"se\\", "img\\"}));
-    EXPECT_EQ(path.Resolve("bg.png", true), "bg.png");  // the direct name first
+    EXPECT_EQ(path.Resolve("bg.png", true), "bg.png");           // the direct name first
     EXPECT_EQ(path.Resolve("only.png", false), "se\\only.png");  // the first directory in order
     EXPECT_EQ(path.Resolve("none.png", true), "");
     EXPECT_EQ(seen, (std::vector<std::string>{"bg.png"}));  // only found names, only when asked
@@ -259,8 +257,8 @@ TEST_F(Kinds, StateRecordsOfEveryKind) {
         TMemoryStream missing;
         mgr.OnSaveObject(missing, word, "", "k");
         EXPECT_EQ(missing.Size(), KindHoldsPayload(no) && no != kKindExtensionObject ? 4u
-                                  : no == kKindStringList                         ? 4u
-                                                                                  : 0u)
+                                  : no == kKindStringList                            ? 4u
+                                                                                     : 0u)
             << word;
     }
 }
@@ -302,7 +300,6 @@ TEST_F(Kinds, StoreSaveAndLoadWithObjects) {
     EXPECT_NE(mgr.Find("0_pics,1"), nullptr);  // back, freshly made from the default record
     EXPECT_EQ(static_cast<TStringListPayload*>(mgr.Find("0_words,0")->Payload())->List.Item(0), "hello");
     EXPECT_EQ(mgr.Count(), 3);
-
 }
 
 TEST_F(Kinds, AStoredKindTheFactoryCannotBuildFailsTheWholeLoad) {

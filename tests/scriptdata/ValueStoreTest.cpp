@@ -75,8 +75,12 @@ TEST_F(Store, DeclarationSizes) {
         int32_t count;
         TIndexList dims;
     } cases[] = {
-        {"a", 1, {1, 1, 1, 1}},        {"b[5]", 5, {5, 1, 1, 1}},    {"c[2,3]", 6, {3, 2, 1, 1}},
-        {"d[0,-5]", 1, {1, 1, 1, 1}},  {"e[2,3,4,5]", 120, {5, 4, 3, 2}}, {"f[1+1, 2*2]", 8, {4, 2, 1, 1}},
+        {"a", 1, {1, 1, 1, 1}},
+        {"b[5]", 5, {5, 1, 1, 1}},
+        {"c[2,3]", 6, {3, 2, 1, 1}},
+        {"d[0,-5]", 1, {1, 1, 1, 1}},
+        {"e[2,3,4,5]", 120, {5, 4, 3, 2}},
+        {"f[1+1, 2*2]", 8, {4, 2, 1, 1}},
         {"h[4096,4096]", 1 << 24, {4096, 4096, 1, 1}},
     };
     for (const auto& c : cases) {
@@ -135,10 +139,17 @@ TEST_F(Store, BuiltinVariablesAndTheirLocks) {
         uint8_t kind;
         const char* text;
     } values[] = {
-        {"_lkScreen", rkInteger, "1"}, {"_lkMinimize", rkInteger, "2048"}, {"_stSE", rkInteger, "2"},
-        {"_QuickSaveFilename", rkString, "QuickSaveData.svd"}, {"SelfFileName", rkString, ""},
-        {"NULL", rkObject, ""}, {"NIL", rkObject, ""}, {"sys", rkObject, "0_sys,0"},
-        {"llog", rkObject, "0_llog,0"}, {"snd[15]", rkObject, "0_snd,15"}, {"dsnd[14]", rkObject, "0_dsnd,14"},
+        {"_lkScreen", rkInteger, "1"},
+        {"_lkMinimize", rkInteger, "2048"},
+        {"_stSE", rkInteger, "2"},
+        {"_QuickSaveFilename", rkString, "QuickSaveData.svd"},
+        {"SelfFileName", rkString, ""},
+        {"NULL", rkObject, ""},
+        {"NIL", rkObject, ""},
+        {"sys", rkObject, "0_sys,0"},
+        {"llog", rkObject, "0_llog,0"},
+        {"snd[15]", rkObject, "0_snd,15"},
+        {"dsnd[14]", rkObject, "0_dsnd,14"},
     };
     for (const auto& v : values) {
         const TReturnValue r = Eval(v.expr);
@@ -224,7 +235,7 @@ const std::vector<uint8_t> kGoldenStore = {
     0x00, 0x00, 0xFF, 0x00, 0x61, 0x00, 0x00, 0x00,  // Level 0, Access 255, NameHash 97
     0x00, 0x00, 0x00, 0x00, 0x00, 0x00,              // kind 0, not a reference, array level 0
     0x01, 0x00, 'a',                                 // Name
-    0x03, 0x00, 'i', 'n', 't',                       // TypeName
+    0x03, 0x00, 'i',  'n',  't',                     // TypeName
     0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  // Dims
     0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  //
     0x02, 0x00, 0x00, 0x00,                          // Count
@@ -232,7 +243,7 @@ const std::vector<uint8_t> kGoldenStore = {
     0x00, 0x00, 0xFF, 0x00, 0x73, 0x00, 0x00, 0x00,  // Level 0, Access 255, NameHash of "s" 115
     0x01, 0x00, 0x00, 0x00, 0x00, 0x00,              // kind 1
     0x01, 0x00, 'S',                                 //
-    0x03, 0x00, 's', 't', 'r',                       //
+    0x03, 0x00, 's',  't',  'r',                     //
     0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  //
     0x01, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00,  //
     0x01, 0x00, 0x00, 0x00,                          //
@@ -322,10 +333,9 @@ TEST_F(Store, ObjectsTravelThroughTheStreamAndSurviveAFailedLoad) {
     objects.calls.clear();
     saved.Rewind();
     ASSERT_TRUE(g.LoadFromStream(saved));
-    EXPECT_EQ(objects.calls, (std::vector<std::string>{
-                                 "save img 0_bg,0 bg", "save img 0_bg,1 bg",
-                                 "free img bg 0_bg,0", "free img bg 0_bg,1",
-                                 "load img 0_bg,0 bg state:0_bg,0", "load img 0_bg,1 bg state:0_bg,1"}));
+    EXPECT_EQ(objects.calls, (std::vector<std::string>{"save img 0_bg,0 bg", "save img 0_bg,1 bg", "free img bg 0_bg,0",
+                                                       "free img bg 0_bg,1", "load img 0_bg,0 bg state:0_bg,0",
+                                                       "load img 0_bg,1 bg state:0_bg,1"}));
     EXPECT_EQ(objects.live, (std::set<std::string>{"0_bg,0", "0_bg,1"}));
     EXPECT_EQ(Eval("ref").Text, "0_bg,1");
     EXPECT_EQ(Eval("n").IntValue, 3);

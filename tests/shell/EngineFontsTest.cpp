@@ -4,15 +4,15 @@
 #include <memory>
 #include <string>
 
-#include "storage/MemoryGameFiles.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/BitmapFont.h"
-#include "shell/EngineFonts.h"
 #include "platform/SystemFonts.h"
+#include "shell/EngineFonts.h"
 #include "shell/SystemConfigLib.h"
 #include "storage/GameFiles.h"
+#include "storage/MemoryGameFiles.h"
 
 namespace zel {
 namespace {

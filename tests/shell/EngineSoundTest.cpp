@@ -34,7 +34,8 @@ TEST(EngineSound, VolumeSettingsGiveTheThreeGroupLevels) {
         cfg.BGMMute = c.mute[0], cfg.VOICEMute = c.mute[1], cfg.SEMute = c.mute[2];
         cfg.MulBGMVolume = c.mul[0], cfg.MulVOICEVolume = c.mul[1], cfg.MulSEVolume = c.mul[2];
         ApplyVolumeSettings(sound, cfg);
-        for (int32_t g = 0; g < 3; ++g) EXPECT_EQ(sound.GroupVolumeOf(g), c.want[static_cast<size_t>(g)]) << c.what << " " << g;
+        for (int32_t g = 0; g < 3; ++g)
+            EXPECT_EQ(sound.GroupVolumeOf(g), c.want[static_cast<size_t>(g)]) << c.what << " " << g;
     }
 }
 

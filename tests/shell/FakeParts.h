@@ -10,8 +10,8 @@
 namespace zel::test {
 
 struct FakeScript : IEngineScript {
-    std::vector<std::string> log;        // every call, in order
-    std::vector<int32_t> elapsedSeen;    // RunFrame elapsed values after SkipTimeOnce handling
+    std::vector<std::string> log;      // every call, in order
+    std::vector<int32_t> elapsedSeen;  // RunFrame elapsed values after SkipTimeOnce handling
     int32_t request = 0;
     std::string requestArg;
     int32_t playMode = 0;
@@ -22,8 +22,15 @@ struct FakeScript : IEngineScript {
     std::string afterLoadLabel;
     bool saveOk = true, loadOk = true;
 
-    void ResetScript() override { log.push_back("reset"); request = 0; requestArg.clear(); }
-    bool ExecuteLine(const std::string& t) override { log.push_back("exec " + t); return true; }
+    void ResetScript() override {
+        log.push_back("reset");
+        request = 0;
+        requestArg.clear();
+    }
+    bool ExecuteLine(const std::string& t) override {
+        log.push_back("exec " + t);
+        return true;
+    }
     void RunFrame(int32_t elapsed, bool) override {
         // The interpreter's counter rule: SkipTimeOnce sets 2, each frame
         // decrements it, and the frame counts no time while it is still
@@ -43,9 +50,18 @@ struct FakeScript : IEngineScript {
     void RefreshCells() override {}
     void SetPlayMode(int32_t m) override { playMode = m; }
     int32_t GetPlayMode() const override { return playMode; }
-    void SkipTimeOnce() override { skipFrames = 2; log.push_back("skiptime"); }
-    bool Save(const std::string& f, bool) override { log.push_back("save " + f); return saveOk; }
-    bool Load(const std::string& f) override { log.push_back("load " + f); return loadOk; }
+    void SkipTimeOnce() override {
+        skipFrames = 2;
+        log.push_back("skiptime");
+    }
+    bool Save(const std::string& f, bool) override {
+        log.push_back("save " + f);
+        return saveOk;
+    }
+    bool Load(const std::string& f) override {
+        log.push_back("load " + f);
+        return loadOk;
+    }
     int32_t Request() const override { return request; }
     std::string RequestArgument() const override { return requestArg; }
     void SetAfterLoadLabel(const std::string& l) override { afterLoadLabel = l; }
@@ -55,7 +71,10 @@ struct FakeScript : IEngineScript {
     bool HasReadTextToSkip() const override { return true; }
     bool CanSceneReturn() const override { return false; }
     void SceneReturn() override {}
-    std::optional<std::string> CaptureScreenBmp() override { log.push_back("capture"); return std::string("BM"); }
+    std::optional<std::string> CaptureScreenBmp() override {
+        log.push_back("capture");
+        return std::string("BM");
+    }
 };
 
 struct FakeScreen : IScreen {

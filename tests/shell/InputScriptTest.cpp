@@ -39,9 +39,9 @@ TEST(InputScript, LinesBecomeEventsOfTheirFrames) {
         got.push_back(std::to_string(e.frame) + ":" + std::to_string(e.kind) + ":" + std::to_string(e.a) + ":" +
                       std::to_string(e.b) + e.text);
     const std::vector<std::string> want = {
-        "3:0:10:20", "4:0:1:1",   "5:0:40:50", "5:1:1:0",  "5:1:13:0", "6:2:1:0",   "6:2:13:0",
-        "6:1:17:0",  "7:2:17:0",  "8:3:-2:0",  "9:1:27:0", "9:1:2:0",  "10:2:27:0", "10:2:2:0",
-        "11:4:0:0\xE6\xBC\xA2\xE5\xAD\x97 ok"};
+        "3:0:10:20", "4:0:1:1",  "5:0:40:50", "5:1:1:0",  "5:1:13:0",
+        "6:2:1:0",   "6:2:13:0", "6:1:17:0",  "7:2:17:0", "8:3:-2:0",
+        "9:1:27:0",  "9:1:2:0",  "10:2:27:0", "10:2:2:0", "11:4:0:0\xE6\xBC\xA2\xE5\xAD\x97 ok"};
     EXPECT_EQ(got, want);
 }
 

@@ -1,5 +1,6 @@
-#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <cstring>
 #include <string>
@@ -294,8 +295,9 @@ TEST(SdlInput, KeysButtonsWheelAndPads) {
     struct {
         SDL_Scancode sc;
         int vk;
-    } keys[] = {{SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_A, 'A'}, {SDL_SCANCODE_0, '0'},
-                {SDL_SCANCODE_F5, 116},    {SDL_SCANCODE_UP, 38},       {SDL_SCANCODE_ESCAPE, 27}, {SDL_SCANCODE_KP_5, 101}};
+    } keys[] = {{SDL_SCANCODE_RETURN, 13}, {SDL_SCANCODE_KP_ENTER, 13}, {SDL_SCANCODE_A, 'A'},
+                {SDL_SCANCODE_0, '0'},     {SDL_SCANCODE_F5, 116},      {SDL_SCANCODE_UP, 38},
+                {SDL_SCANCODE_ESCAPE, 27}, {SDL_SCANCODE_KP_5, 101}};
     for (const auto& k : keys) EXPECT_EQ(VirtualKeyOfScancode(k.sc), k.vk) << SDL_GetScancodeName(k.sc);
     SDL_Event b;
     std::memset(&b, 0, sizeof b);

@@ -42,8 +42,9 @@ struct App {
     TNullSoundDevice sound;
     FakeScript* game = nullptr;
     FakeMovie* movie = nullptr;
-    std::map<std::string, std::string> files{{"system\\etc\\game.dat", "GameTitle=Test\r\nScreenWidth=320\r\n"
-                                                                        "ScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"}};
+    std::map<std::string, std::string> files{{"system\\etc\\game.dat",
+                                              "GameTitle=Test\r\nScreenWidth=320\r\n"
+                                              "ScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"}};
     bool packs = true;
     bool withScripts = true;
 
@@ -80,7 +81,12 @@ struct App {
 }  // namespace
 
 TEST(MainWindowStartUp, FatalMessagesStopTheStart) {
-    struct Case { bool packs; bool gameDat; bool scripts; const char* text; } cases[] = {
+    struct Case {
+        bool packs;
+        bool gameDat;
+        bool scripts;
+        const char* text;
+    } cases[] = {
         {false, true, true, "起動に必要なデータがみつからないため起動できません。"},
         {true, false, true, "設定に必要なデータがみつからないため起動できません。"},
         {true, true, false, "EngineSetupERROR"},

@@ -4,7 +4,6 @@
 
 #include <map>
 
-#include "storage/MemoryGameFiles.h"
 #include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -12,6 +11,7 @@
 #include "graphics/ImageFiles.h"
 #include "shell/EngineScript.h"
 #include "shell/ScriptScreen.h"
+#include "storage/MemoryGameFiles.h"
 
 using namespace zel;
 

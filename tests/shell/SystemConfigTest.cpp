@@ -4,23 +4,33 @@
 
 #include <filesystem>
 
-#include "storage/MemoryGameFiles.h"
 #include "base/AtomicFile.h"
 #include "shell/SystemConfigLib.h"
+#include "storage/MemoryGameFiles.h"
 
 using namespace zel;
 namespace fs = std::filesystem;
 
 TEST(SettingsText, IntegersBooleansAndDefaults) {
-    struct Case { const char* v; std::optional<int64_t> want; } ints[] = {
-        {"12", 12}, {"-7", -7}, {"$00ff80", 0x00FF80}, {"$FF00FF00", 0xFF00FF00ll}, {"1x", std::nullopt},
-        {"", std::nullopt}, {"$", std::nullopt}, {" 42 ", 42}, {"99999999999999999999", std::nullopt},
+    struct Case {
+        const char* v;
+        std::optional<int64_t> want;
+    } ints[] = {
+        {"12", 12},
+        {"-7", -7},
+        {"$00ff80", 0x00FF80},
+        {"$FF00FF00", 0xFF00FF00ll},
+        {"1x", std::nullopt},
+        {"", std::nullopt},
+        {"$", std::nullopt},
+        {" 42 ", 42},
+        {"99999999999999999999", std::nullopt},
     };
     for (auto c : ints) EXPECT_EQ(ParseSettingInt(c.v), c.want) << c.v;
     TSystemData r;
     LoadUserSettings(r, "fpslimit=60\r\nInterlace=abc\r\nFont[2].StyleColor=$00ff80\r\nFont[0].Name=none\r\n");
-    EXPECT_EQ(r.FPSLimit, 60);     // names ignore case
-    EXPECT_EQ(r.Interlace, 0);     // a value that does not parse takes the default
+    EXPECT_EQ(r.FPSLimit, 60);  // names ignore case
+    EXPECT_EQ(r.Interlace, 0);  // a value that does not parse takes the default
     EXPECT_EQ(r.Font[2].StyleColor, 0x00FF80);
     EXPECT_EQ(r.Font[0].Name, "");
     LoadSystemSettings(r, "ConfigStartupSkip=true\r\nConfigSoundTab=maybe\r\nCodeKey=$7FFFFFFF\r\nScreenWidth=0\r\n");
@@ -132,8 +142,8 @@ TEST(FontSettings, TablesAndSlotResolution) {
     files.Add("system\\font\\Round.of", "OF");
     FakeSlots slots;
     r.Font[0].Name = " Unknown ";  // not in a list whose first entry is a font file: that file
-    r.Font[1].Name = "Nope";        // not in a list of installed fonts: the default face
-    r.Font[1].Style = 2 | 4 | 8;    // shadow and thick outline (bit 3 overrides bit 2's layers)
+    r.Font[1].Name = "Nope";       // not in a list of installed fonts: the default face
+    r.Font[1].Style = 2 | 4 | 8;   // shadow and thick outline (bit 3 overrides bit 2's layers)
     r.Font[1].StyleColor = 0x123456;
     r.Font[1].AA = 2;
     ApplyFontSettings(r, slots, files);
@@ -155,8 +165,7 @@ TEST(SystemFonts, JapaneseFaceNamesResolveToInstalledFonts) {
     const auto file = FontFileFor(Sj("ＭＳ ゴシック"));
     ASSERT_TRUE(file.has_value());
     // Debian installs IPA Gothic as ipag.ttf and as the fonts-japanese-gothic.ttf alternative.
-    EXPECT_TRUE(file->find("ipag") != std::string::npos || file->find("japanese-gothic") != std::string::npos)
-        << *file;
+    EXPECT_TRUE(file->find("ipag") != std::string::npos || file->find("japanese-gothic") != std::string::npos) << *file;
     const auto mincho = FontFileFor(Sj("ＭＳ 明朝"));
     ASSERT_TRUE(mincho.has_value());
     EXPECT_TRUE(mincho->find("ipam") != std::string::npos || mincho->find("japanese-mincho") != std::string::npos)

@@ -229,8 +229,8 @@ TEST_F(WindowDialogTest, ThreeWayQuestionListAndViewerAnswerInTheWindow) {
         SDL_Scancode key;
         int answer;
     };
-    for (const Key& k : {Key{SDL_SCANCODE_Y, 1}, Key{SDL_SCANCODE_N, 0}, Key{SDL_SCANCODE_C, -1},
-                         Key{SDL_SCANCODE_ESCAPE, 0}}) {
+    for (const Key& k :
+         {Key{SDL_SCANCODE_Y, 1}, Key{SDL_SCANCODE_N, 0}, Key{SDL_SCANCODE_C, -1}, Key{SDL_SCANCODE_ESCAPE, 0}}) {
         TGameWindow g;
         g.GiveFonts();
         g.PushKey(SDL_KEYDOWN, k.key);
@@ -344,7 +344,8 @@ TEST_F(WindowDialogTest, CloseRequestDuringADialogAnswersAndReachesTheGameOnce) 
     };
     const Case cases[] = {
         {"confirmation", [](IDialogHost& h) { return h.Confirm(kText, kYes, kNo); }, 0},
-        {"close dialog", [](IDialogHost& h) { return h.ConfirmClose(kText, Sj("終了"), Sj("キャンセル"), Sj("タイトル")); }, -1},
+        {"close dialog",
+         [](IDialogHost& h) { return h.ConfirmClose(kText, Sj("終了"), Sj("キャンセル"), Sj("タイトル")); }, -1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -43,11 +43,21 @@ struct Rig {
             (parent ? system : game) = s.get();
             return s;
         };
-        auto m = std::make_unique<FakeScreen>(); menu = m.get(); parts.menu = std::move(m);
-        auto l = std::make_unique<FakeScreen>(); log = l.get(); parts.logScreen = std::move(l);
-        auto f = std::make_unique<FakeScreen>(); files = f.get(); parts.fileSelect = std::move(f);
-        auto mv = std::make_unique<FakeMovie>(); movie = mv.get(); parts.movie = std::move(mv);
-        auto sn = std::make_unique<FakeSound>(); sound = sn.get(); parts.sound = std::move(sn);
+        auto m = std::make_unique<FakeScreen>();
+        menu = m.get();
+        parts.menu = std::move(m);
+        auto l = std::make_unique<FakeScreen>();
+        log = l.get();
+        parts.logScreen = std::move(l);
+        auto f = std::make_unique<FakeScreen>();
+        files = f.get();
+        parts.fileSelect = std::move(f);
+        auto mv = std::make_unique<FakeMovie>();
+        movie = mv.get();
+        parts.movie = std::move(mv);
+        auto sn = std::make_unique<FakeSound>();
+        sound = sn.get();
+        parts.sound = std::move(sn);
         EXPECT_TRUE(sys.Setup({.window = &window, .display = &display}, std::move(parts)));
         sys.Start();
     }
@@ -68,7 +78,10 @@ struct Rig {
 }  // namespace
 
 TEST(ZelSystemTick, PacingTable) {
-    struct Case { int fps; uint64_t interval; } cases[] = {
+    struct Case {
+        int fps;
+        uint64_t interval;
+    } cases[] = {
         {40, 25}, {5, 100}, {0, 100}, {10, 100}, {60, 16}, {1000, 1},
     };
     for (auto c : cases) {
@@ -97,7 +110,10 @@ TEST(ZelSystemTick, AWaitingTickSleepsUntilTheFrameIsDueWithoutSpinning) {
     // after it) -> what the waiting ticks sleep: all but the last 3 ms while
     // more than 4 remain (never more than 97 ms), then the rest to the frame
     // in one sleep; never nothing (which would spin the loop).
-    const struct { uint64_t since; uint32_t first, second; } waits[] = {
+    const struct {
+        uint64_t since;
+        uint32_t first, second;
+    } waits[] = {
         {0, 97, 4}, {50, 47, 4}, {95, 2, 4}, {96, 5, 0}, {99, 2, 0}, {100, 1, 0},
     };
     for (const auto& w : waits) {
@@ -313,12 +329,18 @@ TEST(ZelSystemScreens, LogAndSaveGiveTheGameNoTimeForAFrame) {
 }
 
 TEST(ZelSystemScreens, MenuResultsAndLocks) {
-    struct Case { int32_t result; SystemMode mode; int32_t play; bool buttonWait; bool skipLock; } cases[] = {
+    struct Case {
+        int32_t result;
+        SystemMode mode;
+        int32_t play;
+        bool buttonWait;
+        bool skipLock;
+    } cases[] = {
         {1, SystemMode::Game, 0, false, false},
         {2, SystemMode::LoadSelect, 0, false, false},
         {7, SystemMode::Game, PlayMode::Skip, false, false},
-        {7, SystemMode::Game, PlayMode::Normal, true, false},   // not during a button wait
-        {7, SystemMode::Game, PlayMode::Normal, false, true},   // nor while skipping is locked
+        {7, SystemMode::Game, PlayMode::Normal, true, false},  // not during a button wait
+        {7, SystemMode::Game, PlayMode::Normal, false, true},  // nor while skipping is locked
         {11, SystemMode::Config, 0, false, false},
         {12 | 0x80, SystemMode::ExitConfirm, 0, false, false},  // only the low 7 bits count
     };

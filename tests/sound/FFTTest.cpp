@@ -67,7 +67,8 @@ TEST(Equalizer, EqualBandsScaleTheSound) {
         std::vector<int16_t> out = in;
         eq.Equalize(out.data(), frames);
         int worst = 0;
-        for (size_t i = 0; i < in.size(); ++i) worst = std::max(worst, std::abs(out[i] - int(std::lround(in[i] * 0.5))));
+        for (size_t i = 0; i < in.size(); ++i)
+            worst = std::max(worst, std::abs(out[i] - int(std::lround(in[i] * 0.5))));
         EXPECT_LE(worst, 1);
     }
 }
@@ -126,16 +127,18 @@ TEST(GainControl, FollowsTheTable) {
         const char* what;
         int32_t target, threshold;
         float rate, initial;
-        int16_t level;       // every sample of the passage
+        int16_t level;  // every sample of the passage
         size_t samples;
-        float wantGain;      // after the passage
-        int16_t wantLast;    // the last sample out
+        float wantGain;    // after the passage
+        int16_t wantLast;  // the last sample out
     } cases[] = {
         {"off: target 0", 0, 800, 0.05f, 1.0f, 1000, 100, 1.0f, 1000},
         {"off: target below the threshold", 700, 800, 0.05f, 1.0f, 1000, 100, 1.0f, 1000},
         {"quiet passage: one raise after the window", 30000, 800, 0.05f, 1.0f, 10000, 0x3001, 1.15f, 10000},
-        {"a sample at the target lowers the gain and is clamped", 30000, 800, 0.05f, 2.0f, 20000, 1, 2.0f - 0.05f * 40000 / 30000, 32760},
-        {"silence with a large rate eases toward 1 without swinging past", 30000, 800, 0.9f, 3.0f, 10, 0x3000 * 2 + 10, 1.0f, 10},
+        {"a sample at the target lowers the gain and is clamped", 30000, 800, 0.05f, 2.0f, 20000, 1,
+         2.0f - 0.05f * 40000 / 30000, 32760},
+        {"silence with a large rate eases toward 1 without swinging past", 30000, 800, 0.9f, 3.0f, 10, 0x3000 * 2 + 10,
+         1.0f, 10},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

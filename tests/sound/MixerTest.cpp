@@ -29,7 +29,9 @@ std::vector<int16_t> Render(TSoundMixer& m, size_t frames) {
 }
 
 TEST(Mixer, GainFromMillibels) {
-    const struct { int32_t mB, gain; } cases[] = {
+    const struct {
+        int32_t mB, gain;
+    } cases[] = {
         {0, 65536}, {10, 65536}, {-10000, 0}, {-12000, 0}, {-2000, 6554}, {-602, 32770}, {-299, 46449},
     };
     for (const auto& c : cases) EXPECT_EQ(GainFromMillibels(c.mB), c.gain) << c.mB;

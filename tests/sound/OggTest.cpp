@@ -31,12 +31,9 @@ TEST(LoopTags, Parse) {
         double start, trigger;
         int32_t limit;
     } cases[] = {
-        {"*looptime,0,1.5,10.0", 0, 1.5, 10.0, -1},
-        {"*LoopTime, 2 , 1.5,\t10.0, 2 // two jumps", 2, 1.5, 10.0, 2},
-        {"*loopsample,1,22050,88200,3", 1, 0.5, 2.0, 3},
-        {"*looptime,,,,", 0, 0, 0, -1},
-        {"*looptime,3,abc,nan,x", 3, 0, 0, -1},
-        {"*looptime,15,\"1\",2", 15, 0, 2.0, -1},
+        {"*looptime,0,1.5,10.0", 0, 1.5, 10.0, -1},      {"*LoopTime, 2 , 1.5,\t10.0, 2 // two jumps", 2, 1.5, 10.0, 2},
+        {"*loopsample,1,22050,88200,3", 1, 0.5, 2.0, 3}, {"*looptime,,,,", 0, 0, 0, -1},
+        {"*looptime,3,abc,nan,x", 3, 0, 0, -1},          {"*looptime,15,\"1\",2", 15, 0, 2.0, -1},
     };
     for (const auto& c : cases) {
         TLoopSlots s{};
@@ -54,8 +51,7 @@ TEST(LoopTags, Parse) {
 // A file of `seconds` at 44100 Hz stereo whose amplitude rises with time,
 // so a position can be read back from the level of what is heard.
 std::vector<uint8_t> RisingFile(double seconds, const std::vector<std::string>& comments = {}) {
-    return MakeOgg(44100, 2, Tone(44100, 2, seconds, 441, [&](double t) { return 0.1 + 0.8 * t / seconds; }),
-                   comments);
+    return MakeOgg(44100, 2, Tone(44100, 2, seconds, 441, [&](double t) { return 0.1 + 0.8 * t / seconds; }), comments);
 }
 
 struct Played {
@@ -230,7 +226,11 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 TEST(OggData, SharedTestFiles) {
-    const struct { const char* name; int channels, rate; int64_t frames; } files[] = {
+    const struct {
+        const char* name;
+        int channels, rate;
+        int64_t frames;
+    } files[] = {
         {"bell.ogg", 2, 44100, 6151},
         {"complete.ogg", 2, 44100, 48022},
         {"camera-shutter.ogg", 2, 96000, 83734},
@@ -253,8 +253,7 @@ TEST(OggData, SharedTestFiles) {
         EXPECT_EQ(t.State(), 1) << f.name;  // ends (or, for rates it cannot play, stops at once)
         if (t.Rate() == 44100 || t.Rate() == 22050)
             EXPECT_NEAR(double(p.bytes) / 176400, t.TotalTime(), 0.001) << f.name;
-        else
-            EXPECT_EQ(p.bytes, 0u) << f.name;
+        else EXPECT_EQ(p.bytes, 0u) << f.name;
     }
 }
 

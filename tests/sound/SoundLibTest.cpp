@@ -15,9 +15,11 @@ namespace {
 using test::TFileMap;
 
 TEST(SoundLib, AttenuationTable) {
-    const struct { int32_t volume, group, mB; } cases[] = {
-        {255, 255, 0}, {128, 255, -299}, {0, 255, -10000}, {255, 0, -10000},
-        {64, 255, -600}, {255, 128, -299}, {1, 255, -2407}, {128, 128, -600},
+    const struct {
+        int32_t volume, group, mB;
+    } cases[] = {
+        {255, 255, 0},   {128, 255, -299}, {0, 255, -10000}, {255, 0, -10000},
+        {64, 255, -600}, {255, 128, -299}, {1, 255, -2407},  {128, 128, -600},
     };
     for (const auto& c : cases) EXPECT_EQ(AttenuationMb(c.volume, c.group), c.mB) << c.volume << "/" << c.group;
 }

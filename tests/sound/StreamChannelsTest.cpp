@@ -76,7 +76,7 @@ TEST_F(StreamFixture, GroupVolumesScaleTheStream) {
     sound->SetGroupVolume(0, 64);
     sound->ReapplyVolumes();
     const double low = Peak(Render(400), 9000, 17000);  // mixed halves ahead are heard first
-    EXPECT_NEAR(low / full, 63.0 / 254, 0.02);  // G = 256 x (255 x 64 / 256) / 256
+    EXPECT_NEAR(low / full, 63.0 / 254, 0.02);          // G = 256 x (255 x 64 / 256) / 256
 }
 
 TEST_F(StreamFixture, SwappedChannelsKeepPlaying) {

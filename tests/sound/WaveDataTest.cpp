@@ -105,7 +105,8 @@ TEST(WaveReader, ChunkRules) {
     Chunk(longFact, "fact", "1234", 0xFFFFFFFF);
     Chunk(longFact, "data", data);
     const Case cases[] = {
-        {"fact and extended fmt", Wave({{"fmt ", Fmt(1, 2, 44100, 16, 18)}, {"fact", "abcd"}, {"data", data}}), true, 4},
+        {"fact and extended fmt", Wave({{"fmt ", Fmt(1, 2, 44100, 16, 18)}, {"fact", "abcd"}, {"data", data}}), true,
+         4},
         {"no RIFF header", noRiff.ToString(), true, 4},
         {"identifiers in any case", upper.ToString(), true, 4},
         {"LIST before data", Wave({{"fmt ", fmt}, {"LIST", "INFOxxxx"}, {"data", data}}), false, 0},

@@ -110,7 +110,7 @@ TEST(Cache, HitsOutweighLife) {
     c.SetBudget(9 * kMiB);
     const TFakeObject* a = Get(c, "aaaa", "a");
     for (int i = 0; i < 3; ++i) Get(c, "aaaa", "a");
-    for (int i = 0; i < 4; ++i) c.Release(a);  // a: 4 hits, idle first
+    for (int i = 0; i < 4; ++i) c.Release(a);             // a: 4 hits, idle first
     for (int i = 0; i < 100; ++i) c.SetBudget(9 * kMiB);  // a ages by 100 operations
     const TFakeObject* b = Get(c, "bbbb", "b");
     c.Release(b);  // 8 MiB idle: under the budget, both stay

@@ -203,7 +203,7 @@ TEST(FilePack, WriterRoundTripsEveryVariant) {
             for (bool scramble : {false, true})
                 for (bool hash : {false, true}) {
                     const std::string path = dir / ("p" + std::to_string(version) + std::to_string(compress) +
-                                                          std::to_string(scramble) + std::to_string(hash) + ".pack");
+                                                    std::to_string(scramble) + std::to_string(hash) + ".pack");
                     ASSERT_TRUE(WritePack(path, entries, {version, compress, scramble}, hash));
                     THashFilePack hp(path, false);
                     ASSERT_FALSE(hp.Error()) << path << ": " << hp.ErrorText();
@@ -253,7 +253,8 @@ TEST(FilePack, LargeEntriesAreNeverChecksummed) {
     // Spoil both checksums in the directory.
     std::vector<uint8_t> file = ReadFile(path);
     const size_t dirOffset = file.size() - 28 + 20;
-    size_t pos = file[dirOffset] | (file[dirOffset + 1] << 8) | (file[dirOffset + 2] << 16) | (file[dirOffset + 3] << 24);
+    size_t pos =
+        file[dirOffset] | (file[dirOffset + 1] << 8) | (file[dirOffset + 2] << 16) | (file[dirOffset + 3] << 24);
     for (int i = 0; i < 2; ++i) {
         pos += 2 + (file[pos] | (file[pos + 1] << 8));
         file[pos + 24] ^= 1;
@@ -295,7 +296,8 @@ TEST(FilePack, OpensAnExplicitWindow) {
 TEST(FilePack, HostileFilesFailCleanly) {
     TempDir dir;
     std::vector<std::pair<std::string, std::string>> entries = {
-        {"one.txt", std::string(300, '1')}, {"two.s", std::string(reinterpret_cast<const char*>(Text(2, 2000).data()), 2000)}};
+        {"one.txt", std::string(300, '1')},
+        {"two.s", std::string(reinterpret_cast<const char*>(Text(2, 2000).data()), 2000)}};
     for (int version : {1, 2}) {
         const std::string path = dir / ("good" + std::to_string(version) + ".pack");
         ASSERT_TRUE(WritePack(path, entries, {version, true, true}));

@@ -6,28 +6,31 @@
 #include <fstream>
 #include <span>
 
-#include "base/MemStream.h"
 #include "base/AtomicFile.h"
+#include "base/MemStream.h"
 #include "storage/GameStorage.h"
 #include "storage/PackKeys.h"
-#include "storage/uHashTable.h"
 #include "storage/ZelFileIO.h"
 #include "storage/uFilePackWriter.h"
+#include "storage/uHashTable.h"
 
 using namespace zel;
 namespace fs = std::filesystem;
 
 TEST(NormalizeGamePath, Table) {
-    struct Case { const char* in; const char* out; } cases[] = {
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {
         {"/System/etc/../etc/Message.dat", "System\\etc\\Message.dat"},
-        {"a//b", "a\\\\b"},        // two slashes keep two separators
-        {"a\\\\b", "a\\b"},        // two backslashes give one
+        {"a//b", "a\\\\b"},  // two slashes keep two separators
+        {"a\\\\b", "a\\b"},  // two backslashes give one
         {"a/\\b", "a\\b"},
         {"\\\\lead", "lead"},
-        {"..\\x", "..\\x"},        // a leading ".." stays
+        {"..\\x", "..\\x"},  // a leading ".." stays
         {"a\\b\\..\\..\\c", "c"},
         {"a\\\"q\\..\"\\..\\b", "a\\b"},  // the quoted ".." is no component of its own
-        {"\x95\x5C\\x", "\x95\x5C\\x"},  // 表: its 0x5C trail byte is no separator
+        {"\x95\x5C\\x", "\x95\x5C\\x"},   // 表: its 0x5C trail byte is no separator
         {"dir\\", "dir\\"},
     };
     for (auto c : cases) EXPECT_EQ(NormalizeGamePath(c.in), c.out) << c.in;
@@ -47,7 +50,9 @@ struct Game {
         std::string err;
         ASSERT_TRUE(w.Begin((root / "GameData" / ("data" + std::to_string(n) + ".pack")).string(), &err)) << err;
         for (auto& [name, bytes] : files)
-            ASSERT_TRUE(w.Add(name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &err)) << err;
+            ASSERT_TRUE(w.Add(
+                name, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), &err))
+                << err;
         ASSERT_TRUE(w.Finish(&err)) << err;
     }
     void Loose(const std::string& rel, const std::string& bytes) {
@@ -81,7 +86,7 @@ TEST(GameStorage, SearchOrderAndPseudoFiles) {
     EXPECT_EQ(Read(s, "System\\etc\\Game.dat"), "pack3");  // pack 3 overrides pack 0
     EXPECT_EQ(Read(s, "A.TXT"), "pack0 a");                // a pack entry beats a loose file
     EXPECT_EQ(Read(s, "b.txt"), "loose b");                // loose files before the hooks exist
-    EXPECT_EQ(Read(s, "script.s"), "<none>");             // but never scripts
+    EXPECT_EQ(Read(s, "script.s"), "<none>");              // but never scripts
     EXPECT_EQ(Read(s, "../outside.txt"), "<none>");
     s.SetPseudoFileHooks([](const std::string& n) { return n.find("$$$") != std::string::npos; },
                          [](const std::string& n) -> std::unique_ptr<TMemoryStream> {

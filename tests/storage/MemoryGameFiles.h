@@ -20,7 +20,9 @@ public:
     std::map<std::string, std::vector<uint8_t>> files;
     int opens = 0;  // successful opens
     void Add(const std::string& name, std::vector<uint8_t> bytes) { files[zel::AsciiLower(name)] = std::move(bytes); }
-    void Add(const std::string& name, std::string_view bytes) { Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end())); }
+    void Add(const std::string& name, std::string_view bytes) {
+        Add(name, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    }
     bool GameFileExists(std::string_view p) override { return files.count(zel::AsciiLower(p)) != 0; }
     std::unique_ptr<zel::TMemoryStream> OpenGameFile(std::string_view p) override {
         const auto it = files.find(zel::AsciiLower(p));

@@ -45,7 +45,7 @@ TEST(PackFolder, ConvertsUtf8SourcesAndRoundTrips) {
     ASSERT_TRUE(WriteFile(d / "src/System/etc/Game.dat", Bytes("title=\xe3\x83\x86\xe3\x82\xb9\xe3\x83\x88\r\n")));
     ASSERT_TRUE(WriteFile(d / "src/script/Start.s", Bytes("\xef\xbb\xbf@@start\n\xe8\xa1\xa8\xe7\xa4\xba\n")));
     ASSERT_TRUE(WriteFile(d / "src/\xe7\x94\xbb\xe5\x83\x8f/bg.bin", Noise(1, 3000)));  // 画像/bg.bin: bytes kept
-    ASSERT_TRUE(WriteFile(d / "src/notes.md", Bytes("\xe3\x83\x86")));                // not a text type: kept
+    ASSERT_TRUE(WriteFile(d / "src/notes.md", Bytes("\xe3\x83\x86")));                  // not a text type: kept
     for (int version : {1, 2}) {
         const std::string pack = d / ("out/v" + std::to_string(version) + "/data0.pack");
         ToolRun r = Create(pack, d / "src/", {version, true, true, true, true});
@@ -77,8 +77,9 @@ TEST(PackFolder, ConvertsUtf8SourcesAndRoundTrips) {
         const std::string ex2 = d / ("ex-damaged" + std::to_string(version));
         for (int command = 0; command < 3; ++command) {
             r = Call([&](std::ostream& o, std::ostream& e) {
-                return command == 0 ? ListPack(pack, o, e) : command == 1 ? VerifyPack(pack, o, e)
-                                                                          : ExtractPack(pack, ex2, o, e);
+                return command == 0   ? ListPack(pack, o, e)
+                       : command == 1 ? VerifyPack(pack, o, e)
+                                      : ExtractPack(pack, ex2, o, e);
             });
             EXPECT_EQ(r.status, 1) << "command " << command;
             EXPECT_NE(r.err.find("data0.hash"), std::string::npos) << r.err;
@@ -95,7 +96,7 @@ TEST(PackFolder, ExtractThenCreateGivesEveryEntryBack) {
     TempDir d;
     const std::string pack = d / "data0.pack";
     const std::map<std::string, std::string> entries = {
-        {"\x89\xe6\x91\x9c\\\x95\x5c\x8e\xa6.txt", "\x95\x5c\x8e\xa6"},  // 画像\表示.txt
+        {"\x89\xe6\x91\x9c\\\x95\x5c\x8e\xa6.txt", "\x95\x5c\x8e\xa6"},                   // 画像\表示.txt
         {"script\\\x83\x5c\x83\x74\x83\x67.s", "@@top\r\n\x83\x5c\x83\x74\x83\x67\r\n"},  // ソフト.s
         {"system\\etc\\game.dat", "title=\x83\x65\x83\x58\x83\x67\r\n"},
         {"bg.bin", std::string("\x00\xff\x5c\x81", 4)},
@@ -137,8 +138,9 @@ TEST(PackFolder, SaysWhatIsWrongWithAFileThatIsNoPack) {
         const std::string path = d / c.file;
         for (int command = 0; command < 3; ++command) {
             const ToolRun r = Call([&](std::ostream& o, std::ostream& e) {
-                return command == 0 ? ListPack(path, o, e) : command == 1 ? VerifyPack(path, o, e)
-                                                                          : ExtractPack(path, d / "ex", o, e);
+                return command == 0   ? ListPack(path, o, e)
+                       : command == 1 ? VerifyPack(path, o, e)
+                                      : ExtractPack(path, d / "ex", o, e);
             });
             EXPECT_EQ(r.status, 1) << c.file;
             EXPECT_NE(r.err.find(c.says), std::string::npos) << c.file << ": " << r.err;

@@ -1,7 +1,7 @@
-#include <cstdio>
-#include <cstring>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "StorageTestUtil.h"
@@ -43,7 +43,8 @@ uint32_t ReferenceChecksum(const std::vector<uint8_t>& b) {
     uint16_t acc[4] = {}, d = 0;
     for (size_t i = 0; i + 8 <= b.size(); i += 8) {
         d = static_cast<uint16_t>(d + 0x0307);
-        for (int k = 0; k < 4; ++k) acc[k] = static_cast<uint16_t>(acc[k] + ((b[i + 2 * k] | (b[i + 2 * k + 1] << 8)) ^ d));
+        for (int k = 0; k < 4; ++k)
+            acc[k] = static_cast<uint16_t>(acc[k] + ((b[i + 2 * k] | (b[i + 2 * k + 1] << 8)) ^ d));
     }
     return (acc[0] | (static_cast<uint32_t>(acc[1]) << 16)) ^ (acc[2] | (static_cast<uint32_t>(acc[3]) << 16));
 }
@@ -207,8 +208,16 @@ TEST(PackStream, RoundTripsAllShapesOfInput) {
     const auto noise = Noise(7, 30000);
     mixed.insert(mixed.begin() + 20000, noise.begin(), noise.end());
     const std::vector<std::vector<uint8_t>> inputs = {
-        Bytes("a"), Bytes("aaaa"), std::vector<uint8_t>(8192, 'x'), std::vector<uint8_t>(8193, 0),
-        std::vector<uint8_t>(100000, 0), Text(3, 8191), Text(4, 70000), Noise(5, 20000), all256, mixed,
+        Bytes("a"),
+        Bytes("aaaa"),
+        std::vector<uint8_t>(8192, 'x'),
+        std::vector<uint8_t>(8193, 0),
+        std::vector<uint8_t>(100000, 0),
+        Text(3, 8191),
+        Text(4, 70000),
+        Noise(5, 20000),
+        all256,
+        mixed,
     };
     for (const auto& in : inputs) {
         const auto packed = PackBytes(in);
@@ -291,7 +300,8 @@ TEST(PackStream, MatchesTheReferenceOnManyShapesOfInput) {
         in.resize(len);
         inputs.push_back(std::move(in));
     }
-    for (size_t i = 0; i < inputs.size(); ++i) EXPECT_EQ(PackBytes(inputs[i]), ReferencePack(inputs[i])) << "input " << i;
+    for (size_t i = 0; i < inputs.size(); ++i)
+        EXPECT_EQ(PackBytes(inputs[i]), ReferencePack(inputs[i])) << "input " << i;
 }
 
 TEST(PackStream, MatchesTheStepByStepAlgorithm) {

@@ -22,7 +22,10 @@ inline std::vector<uint8_t> Hex(std::string_view hex) {
     std::vector<uint8_t> out;
     int hi = -1;
     for (char c : hex) {
-        int v = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
         if (v < 0) continue;
         if (hi < 0) {
             hi = v;
@@ -46,7 +49,8 @@ inline std::vector<uint8_t> Noise(uint32_t seed, size_t n) {
 
 // Script-like text: a few words, Shift-JIS characters and line breaks.
 inline std::vector<uint8_t> Text(uint32_t seed, size_t n) {
-    static const char* const kWords[] = {"the ", "engine ", "\x82\xa0\x82\xa2", "message ", "\\wait ", "\r\n", "@@label", "12345"};
+    static const char* const kWords[] = {"the ",    "engine ", "\x82\xa0\x82\xa2", "message ",
+                                         "\\wait ", "\r\n",    "@@label",          "12345"};
     std::vector<uint8_t> out;
     uint32_t x = seed;
     while (out.size() < n) {
@@ -91,7 +95,8 @@ inline bool HavePython() { return std::system("python3 -c pass >/dev/null 2>&1")
 
 // Runs the independent fixture writer with the given arguments.
 inline bool RunFixtureScript(const std::string& args) {
-    const std::string cmd = std::string("python3 '") + ZEL_SOURCE_DIR + "/tests/storage/fixtures/make_pack_fixtures.py' " + args;
+    const std::string cmd =
+        std::string("python3 '") + ZEL_SOURCE_DIR + "/tests/storage/fixtures/make_pack_fixtures.py' " + args;
     return std::system(cmd.c_str()) == 0;
 }
 

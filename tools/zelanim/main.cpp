@@ -3,8 +3,6 @@
 //
 //   zelanim build DESC OUT.b
 //   zelanim dump IN.b [--extract FOLDER]
-#include <CLI/CLI.hpp>
-
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -14,6 +12,7 @@
 #include "anim/AnimationBmpText.h"
 #include "anim/AnimationBmpWriter.h"
 #include "base/MemStream.h"
+#include <CLI/CLI.hpp>
 
 namespace fs = std::filesystem;
 

@@ -4,11 +4,10 @@
 //   zelpack list PACK
 //   zelpack extract PACK FOLDER
 //   zelpack verify PACK
-#include <CLI/CLI.hpp>
-
 #include <iostream>
 
 #include "storage/PackFolder.h"
+#include <CLI/CLI.hpp>
 
 int main(int argc, char** argv) {
     CLI::App app{"zelpack: builds, lists, extracts and verifies game pack archives"};
@@ -20,8 +19,7 @@ int main(int argc, char** argv) {
     auto* create = app.add_subcommand("create", "pack every file under FOLDER into OUT.pack");
     create->add_option("OUT", out, "the pack to write")->required();
     create->add_option("FOLDER", folder, "the folder whose files become the entries")->required();
-    create->add_option("--version", options.version, "pack format version (default 2)")
-        ->check(CLI::IsMember({1, 2}));
+    create->add_option("--version", options.version, "pack format version (default 2)")->check(CLI::IsMember({1, 2}));
     create->add_flag("--compress", options.compress, "compress the entries");
     create->add_flag("--scramble", options.scramble, "scramble the entries");
     create->add_flag("--hash", options.hash, "also write the .hash index beside the pack");

@@ -101,7 +101,8 @@ void Note(std::vector<float>& out, int rate, double start, double length, double
         const double t = static_cast<double>(i) / rate;
         const double env = std::exp(-3.0 * t / length) * std::min(1.0, t * 200.0);
         const double w = 2 * M_PI * freq * t;
-        out[from + i] += static_cast<float>(level * env * (std::sin(w) + 0.3 * std::sin(2 * w) + 0.1 * std::sin(3 * w)));
+        out[from + i] +=
+            static_cast<float>(level * env * (std::sin(w) + 0.3 * std::sin(2 * w) + 0.1 * std::sin(3 * w)));
     }
 }
 
@@ -113,7 +114,9 @@ bool ReadWav(const std::string& path, std::vector<float>& out, int& rate) {
     unsigned char buf[65536];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, in)) > 0;) b.insert(b.end(), buf, buf + n);
     std::fclose(in);
-    auto u32 = [&](size_t at) { return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<unsigned>(b[at + 3]) << 24; };
+    auto u32 = [&](size_t at) {
+        return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<unsigned>(b[at + 3]) << 24;
+    };
     auto u16 = [&](size_t at) { return static_cast<unsigned>(b[at] | b[at + 1] << 8); };
     if (b.size() < 12 || std::string(b.begin(), b.begin() + 4) != "RIFF") return false;
     int channels = 1, bits = 0;
@@ -130,7 +133,8 @@ bool ReadWav(const std::string& path, std::vector<float>& out, int& rate) {
             bits = static_cast<int>(u16(body + 14));
         } else if (id == "data") {
             if (bits != 16 || channels < 1) return false;
-            for (size_t i = body; i + 2 * static_cast<size_t>(channels) <= body + size; i += 2 * static_cast<size_t>(channels))
+            for (size_t i = body; i + 2 * static_cast<size_t>(channels) <= body + size;
+                 i += 2 * static_cast<size_t>(channels))
                 out.push_back(static_cast<float>(static_cast<short>(u16(i))) / 32768.0f);
             return true;
         }

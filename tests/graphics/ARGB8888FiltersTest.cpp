@@ -56,8 +56,9 @@ TEST(ImageFilters, ToneFiltersFollowTheirTables) {
         {"negative contrast clips the lower half", 0xFF7F80FFu, [](TARGB8888& i) { i.BrightnessContrast(0, -1); },
          0xFF000180u},
         {"brightness adds 100 per unit", 0xFF000000u, [](TARGB8888& i) { i.BrightnessContrast(0.5f, 0); }, 0xFF323232u},
+        // Every level saturates: outLow = outHigh = -2^31 + 2^31 - 1 = -1.
         {"huge brightness and contrast saturate", 0xFF7F80FFu,
-         [](TARGB8888& i) { i.BrightnessContrast(1e30f, -1e30f); }, 0xFFFFFFFFu},
+         [](TARGB8888& i) { i.BrightnessContrast(1e30f, -1e30f); }, 0xFF000000u},
         {"gamma 2 brightens the middle", 0xFF400000u, [](TARGB8888& i) { i.Gamma(2); }, 0xFF800000u},
         {"gamma 0 changes nothing", 0xFF405060u, [](TARGB8888& i) { i.Gamma(0); }, 0xFF405060u},
         {"gamma below 0 changes nothing", 0xFF405060u, [](TARGB8888& i) { i.Gamma(-2); }, 0xFF405060u},

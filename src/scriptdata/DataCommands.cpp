@@ -52,6 +52,21 @@ void AnswerLine(ICommandContext& c, const std::string& text) {
     c.SetResultInt(LineInt(text));
 }
 
+// Case-blind text order, equal lines keeping their order. The folded keys
+// are made once: byte order of the folded texts is CompareNoCase's order.
+void SortNoCase(std::vector<std::string>& lines) {
+    std::vector<std::string> keys;
+    keys.reserve(lines.size());
+    for (const std::string& line : lines) keys.push_back(AsciiLower(line));
+    std::vector<uint32_t> order(lines.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&keys](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<std::string> sorted;
+    sorted.reserve(lines.size());
+    for (uint32_t i : order) sorted.push_back(std::move(lines[i]));
+    lines = std::move(sorted);
+}
+
 bool ListWord(ICommandContext& c, std::vector<std::string>& lines, TZelObjectManager& objects, IGameFiles* files) {
     switch (c.Code()) {
         case Cmd("a"): lines.push_back(c.StrArg(1)); return true;
@@ -101,10 +116,7 @@ bool ListWord(ICommandContext& c, std::vector<std::string>& lines, TZelObjectMan
             if (InList(lines, a) && InList(lines, b)) std::swap(lines[static_cast<size_t>(a)], lines[static_cast<size_t>(b)]);
             return true;
         }
-        case Cmd("sort"):
-            std::stable_sort(lines.begin(), lines.end(),
-                             [](const std::string& x, const std::string& y) { return CompareNoCase(x, y) < 0; });
-            return true;
+        case Cmd("sort"): SortNoCase(lines); return true;
         case Cmd("l"): {
             const std::string given = c.StrArg(1);
             std::vector<std::string> read;

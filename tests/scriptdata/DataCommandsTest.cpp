@@ -80,6 +80,9 @@ TEST_F(DataWords, ListTable) {
         {"sw", {"a", "b"}, {{"sw", "0", "1"}}, {"b", "a"}},
         {"sw outside is ignored", {"a", "b"}, {{"sw", "0", "5"}, {"sw", "-1", "0"}}, {"a", "b"}},
         {"sort without regard to case, stable", {"b", "A", "a", "C"}, {{"sort"}}, {"A", "a", "b", "C"}},
+        // The second byte of a double-byte character is no letter: "\x83\x41" sorts before "\x83\x61".
+        {"sort leaves double-byte characters whole", {"\x83\x61", "z", "\x83\x41"}, {{"sort"}},
+         {"z", "\x83\x41", "\x83\x61"}},
         {"ad drops blanks", {}, {{"ad", "\",\"", "\"x, y,,z\"", "1", "0"}}, {"x", "y", "", "z"}},
         {"s outside", {"a"}, {{"s", "5", "\"x\""}}, {"a"}, kUnset, "?", "\\s:範囲外の行にアクセスしました：5"},
         {"s inside", {"a"}, {{"s", "0", "\"x\""}}, {"x"}},

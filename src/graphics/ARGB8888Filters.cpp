@@ -2,12 +2,13 @@
 // contrast, gamma, saturation, colour filters), mirroring, the box blur, the
 // bilinear zoom and the box-filter reduction of the save thumbnails.
 //
-// These are the reference versions, written straight from the pixel rules;
-// they touch every pixel of the current buffer and ignore the pair rule and
-// interlaced drawing. Float steps (the level slopes, gamma, the zoom
-// rectangle) are single-precision values whose products are formed in
-// double precision and then rounded half to even, as the pictures of
-// existing games were made.
+// They touch every pixel of the current buffer and ignore the pair rule and
+// interlaced drawing. The tone filters are table lookups; the rows of the
+// blur and the zoom run through the row kernels (ARGB8888Kernels.h), whose
+// scalar table is the reference the vector ones are tested against. Float
+// steps (the level slopes, gamma, the zoom rectangle) are single-precision
+// values whose products are formed in double precision and then rounded
+// half to even, so a picture comes out the same on every machine.
 #include "graphics/ARGB8888Filters.h"
 
 #include <algorithm>
@@ -43,9 +44,9 @@ TToneTable LevelsTable(int64_t inLow, int64_t outLow, int64_t inHigh, int64_t ou
 }
 
 // n / d for 0 <= n <= 255 * d, through one 128-bit multiply when d is small
-// enough for the reciprocal to be exact (the common blur boxes), else a
-// division. m = ceil(2^64 / d) gives floor(n * m / 2^64) = n / d for every
-// n < 2^64 / d.
+// enough for the reciprocal to be exact, else a division. m = floor(2^64 / d)
+// + 1 gives floor(n * m / 2^64) = n / d for every n < 2^64 / d, which holds
+// for all such n while d < 2^27.
 struct TDivider {
     uint64_t d, m = 0;
     explicit TDivider(uint64_t divisor) : d(divisor) {

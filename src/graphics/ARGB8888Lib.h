@@ -328,7 +328,8 @@ public:
     // longer covers turns transparent.
     void Zoom(int32_t cx, int32_t cy, float scaleX, float scaleY);
     // Bilinear scaling of a source rectangle of this image onto dx1..dy2 of
-    // dest (a different image), both clipped proportionally.
+    // dest (a different image), both clipped proportionally. The weights of
+    // each axis add up to 127 of 128, so white comes out as 251.
     void BilinearDraw(TARGB8888& dest, int32_t dx1, int32_t dy1, int32_t dx2, int32_t dy2, int32_t srcLeft,
                       int32_t srcTop, int32_t srcRight, int32_t srcBottom) const;
     // Box-filter reduction of a source rectangle onto dx1..dy2 of dest (a

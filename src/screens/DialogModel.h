@@ -39,6 +39,7 @@ struct TDialogContent {
     // viewer's client size says (MemoLayout), and the button that copies it.
     bool hasView = false;
     std::string viewText;                   // Shift-JIS
+    bool viewEditable = false;              // typing edits the text (the viewer's answer)
     int32_t viewWidth = 0, viewHeight = 0;  // the client size wanted; 0: the default
 };
 

@@ -29,7 +29,10 @@ TKitDialog::TKitDialog(TDialogContent content, const TKitPainter& painter)
     }
     if (RowEnabled(static_cast<size_t>(std::max(0, content_.selectedRow))) && content_.selectedRow >= 0)
         selected_ = content_.selectedRow;
-    if (content_.hasView) view_.SetText(content_.viewText);
+    if (content_.hasView) {
+        view_.SetText(content_.viewText);
+        view_.editable = content_.viewEditable;
+    }
     Layout(800, 600);
 }
 
@@ -144,6 +147,23 @@ void TKitDialog::MoveSelection(int32_t by) {
     if (selected_ >= rowTop_ + kShownRows) rowTop_ = selected_ - kShownRows + 1;
 }
 
+void TKitDialog::EditView(std::string_view sjis, bool backspace) {
+    std::string& t = content_.viewText;
+    if (backspace) {
+        if (t.size() >= 2 && t.compare(t.size() - 2, 2, "\r\n") == 0) {
+            t.resize(t.size() - 2);
+        } else {
+            size_t last = 0;
+            for (size_t i = 0; i < t.size(); i = NextCharPos(t, i)) last = i;
+            t.resize(t.empty() ? 0 : last);
+        }
+    } else {
+        t += sjis;
+    }
+    view_.SetText(t);
+    view_.Key(kitkey::End, painter_);
+}
+
 TKitDialog::Step TKitDialog::Press(size_t i) {
     if (i >= buttons_.size()) return Step::Running;
     const int32_t r = content_.buttons[i].result;
@@ -210,6 +230,11 @@ TKitDialog::Step TKitDialog::Handle(const TKitEvent& e) {
                 field_.Insert(e.text);
                 return Step::Running;
             }
+            if (content_.viewEditable) {
+                std::string sjis;
+                if (Utf8ToSjis(e.text, sjis)) EditView(sjis, false);
+                return Step::Running;
+            }
             if (const int b = FindAccelerator(content_.buttons, Sj(e.text)); b >= 0)
                 return Press(static_cast<size_t>(b));
             return Step::Running;
@@ -222,6 +247,11 @@ TKitDialog::Step TKitDialog::Handle(const TKitEvent& e) {
         case TKitEvent::Key: break;
     }
     if (fieldFocused_ && !field_.Composition().empty()) return Step::Running;  // the IME's own keys
+    // An editable viewer takes line breaks and deletions; space comes as text.
+    if (content_.viewEditable && (e.key == kitkey::Enter || e.key == kitkey::Back || e.key == kitkey::Space)) {
+        if (e.key != kitkey::Space) EditView("\r\n", e.key == kitkey::Back);
+        return Step::Running;
+    }
     switch (e.key) {
         case kitkey::Esc: result_ = content_.closeResult; return Step::Done;
         case kitkey::Tab: MoveFocus(e.shift ? -1 : 1); return Step::Running;

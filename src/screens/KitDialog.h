@@ -43,6 +43,11 @@ public:
     const std::vector<TKitButton>& Buttons() const { return buttons_; }
     size_t Focus() const { return focus_; }
     bool FieldFocused() const { return fieldFocused_; }
+    // Whether typed text goes somewhere (the field, an editable viewer), and where.
+    bool WantsText() const { return fieldFocused_ || content_.viewEditable; }
+    const TRect& TextRect() const { return fieldFocused_ ? field_.rect : view_.rect; }
+    // The viewer's text, as edited (Shift-JIS).
+    const std::string& ViewText() const { return content_.viewText; }
 
 private:
     Step Press(size_t button);
@@ -53,6 +58,9 @@ private:
         return i < content_.rows.size() && (i >= content_.rowEnabled.size() || content_.rowEnabled[i]);
     }
     void LayoutViewer(int32_t screenWidth, int32_t screenHeight);
+    // An editable viewer: typed text and line breaks go at the end, Backspace
+    // takes the last character (a line break whole).
+    void EditView(std::string_view sjis, bool backspace);
 
     TDialogContent content_;
     const TKitPainter& painter_;

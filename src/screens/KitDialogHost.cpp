@@ -19,9 +19,9 @@ int32_t TKitDialogHost::Run(TKitDialog& dialog) {
     std::vector<TKitEvent> events;
     bool textOn = false;
     for (;;) {
-        if (dialog.FieldFocused() != textOn) {
-            textOn = dialog.FieldFocused();
-            surface_.SetTextInput(textOn, dialog.Field().rect);
+        if (dialog.WantsText() != textOn) {
+            textOn = dialog.WantsText();
+            surface_.SetTextInput(textOn, dialog.TextRect());
         }
         ComposeDialogFrame(backdrop, dialog, frame);
         surface_.Show(frame);
@@ -138,13 +138,16 @@ int TKitDialogHost::TextView(const TTextViewRequest& request, std::string& text)
     content.caption = ApplyCaption(request.caption, Title());
     content.hasView = true;
     content.viewText = text;
+    content.viewEditable = request.editable;
     if (!request.copy.empty()) content.buttons.push_back(MakeButton(request.copy, kCopyResult));
     if (!request.ok.empty()) content.buttons.push_back(MakeButton(request.ok, 1));
     if (!request.cancel.empty()) content.buttons.push_back(MakeButton(request.cancel, 0));
     content.closeResult = 0;
     TKitDialog d(std::move(content), painter_);
     d.copy = [](const std::string& sjis) { PutTextOnClipboard(sjis); };
-    return RunOuter(d) == 1 ? 1 : 0;
+    const int ok = RunOuter(d) == 1 ? 1 : 0;
+    if (ok && request.editable) text = d.ViewText();
+    return ok;
 }
 
 }  // namespace zel

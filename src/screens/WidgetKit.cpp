@@ -148,7 +148,8 @@ bool TKitTextView::Key(int32_t vk, const TKitPainter& p) {
 }
 
 void TKitTextView::Draw(TARGB8888& image, const TKitPainter& p, bool focused) const {
-    p.Box(image, rect, kitcolour::Field, focused ? kitcolour::Focus : kitcolour::Border, focused ? 2 : 1);
+    p.Box(image, rect, editable ? kitcolour::Field : kitcolour::Face, focused ? kitcolour::Focus : kitcolour::Border,
+          focused ? 2 : 1);
     const int32_t shown = VisibleLines(p);
     for (int32_t i = 0; i < shown && top_ + i < static_cast<int32_t>(lines_.size()); ++i)
         p.Text(image, rect.left + 4, rect.top + 4 + i * (p.Cell() + 4), lines_[static_cast<size_t>(top_ + i)],

@@ -97,6 +97,8 @@ private:
 class TKitTextView {
 public:
     TRect rect;
+    // An editable text sits on the field colour, a read-only one on the face.
+    bool editable = false;
     void SetText(std::string_view sjis) {
         lines_ = SplitKitLines(sjis);
         top_ = 0;

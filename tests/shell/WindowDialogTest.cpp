@@ -307,6 +307,22 @@ TEST_F(WindowDialogTest, ThreeWayQuestionListAndViewerAnswerInTheWindow) {
     EXPECT_EQ(std::string(clip ? clip : ""), "一行目\r\n二行目");
     SDL_free(clip);
     EXPECT_TRUE(g.fallback.History().empty());
+
+    // An editable viewer: typed text and Enter go at the end, Backspace takes
+    // the last character; OK gives the edited text.
+    TGameWindow e;
+    e.GiveFonts();
+    view.editable = true;
+    e.PushText(SDL_TEXTINPUT, "三");
+    e.PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    e.PushText(SDL_TEXTINPUT, "ab");
+    e.PushKey(SDL_KEYDOWN, SDL_SCANCODE_BACKSPACE);
+    const TRect ok = layout.Buttons()[1].rect;
+    e.PushButton(SDL_MOUSEBUTTONDOWN, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    e.PushButton(SDL_MOUSEBUTTONUP, (ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2);
+    std::string edited = text;
+    EXPECT_EQ(e.host->TextView(view, edited), 1);
+    EXPECT_EQ(edited, Sj("一行目\r\n二行目三\r\na"));
 }
 
 // Typing into the text dialog: an IME composition, the keys the IME uses

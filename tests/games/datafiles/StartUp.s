@@ -6,11 +6,11 @@
 \go,@@top
 @@top
 \gvar,list,opts,back,words
-\gvar,file,f
+\gvar,file,f,g
 \gvar,math,m
-\gvar,int,vol,lines,backcount,missing,idxb
+\gvar,int,vol,lines,backcount,missing,idxb,swappedvol
 \gvar,int,mpow,msqrt,mmin,mmax,mrnd0,mrndneg,mabs,msqr,msqrtneg,mpowbig,msin,mcos,mtan,matan,matan0
-\gvar,str,name,fname,sorted,backtext
+\gvar,str,name,fname,sorted,backtext,swapped
 \scp,opts
 \v,"name","Alice"
 \v,"volume","80"
@@ -41,6 +41,17 @@
 \cal,sorted=ResultStr[0]
 \idx,"BANANA"
 \cal,idxb=ResultInt[0]
+// Two file objects trade what they loaded.
+\stf,"save/words.txt"
+\scp,g
+\l,"save/words.txt"
+\swap,f,g
+\scp,f
+\gl,0
+\cal,swapped=ResultStr[0]
+\scp,g
+\g,"volume"
+\cal,swappedvol=ResultInt[0]
 \scp,m
 \pow,2,10
 \cal,mpow=ResultInt[0]

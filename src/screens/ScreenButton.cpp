@@ -27,7 +27,6 @@ TScreenButton::TScreenButton(const TScreenButtonKit& kit, const std::string& fir
     button_.SetHitArea(hit.left, hit.top, hit.right, hit.bottom);
     if (textArea_.right <= textArea_.left || textArea_.bottom <= textArea_.top)
         textArea_ = {0, 0, std::max(0, button_.Width()), std::max(0, button_.Height())};
-    button_.SetArea(textArea_.left, textArea_.top, textArea_.right, textArea_.bottom);
     MoveTo(x, y, z);
     Reset();
 }
@@ -62,6 +61,9 @@ void TScreenButton::SetVisible(bool on) {
 void TScreenButton::SetText(const std::string& text) {
     if (text == text_) return;
     text_ = text;
+    // The text layer is made with the first text (most entries never get one).
+    if (!text_.empty() && !hasArea_)
+        hasArea_ = button_.SetArea(textArea_.left, textArea_.top, textArea_.right, textArea_.bottom);
     button_.Clear();
     if (!text_.empty()) {
         button_.AddText(text_);

@@ -74,6 +74,7 @@ private:
     mutable TButtonLib button_;
     TRect textArea_;
     bool textOnSurface_ = false;  // the animation shows the text itself
+    bool hasArea_ = false;        // the text layer is made
     std::string text_;
     const TARGB8888* picture_ = nullptr;
 };

@@ -89,7 +89,7 @@ bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogH
     c.SetResultInt(ok == 1 ? 1 : 0);
     if (ok == 1 && view.editable && whole != before) {
         list->List.Clear();
-        for (std::string_view line : SplitLines(whole)) list->List.AddItem(std::string(line));
+        for (std::string_view line : SplitLines(whole)) list->List.Lines().emplace_back(line);
     }
     return true;
 }

@@ -142,7 +142,7 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
                 return true;
             }
             const std::string& memo = anim.Memo();
-            for (std::string_view line : SplitLines(memo, true)) list->List.AddItem(std::string(line));
+            for (std::string_view line : SplitLines(memo, true)) list->List.Lines().emplace_back(line);
             return true;
         }
         // ---- queries ----

@@ -1,0 +1,47 @@
+// The text viewer over a list object: an accepted edit replaces the lines as
+// the player left them, equal lines included.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Dialogs.h"
+#include "screens/DialogCommands.h"
+#include "scriptdata/FakeCommandContext.h"
+#include "scriptdata/uZelObjectData.h"
+#include "scriptdata/uZelObjectManager.h"
+
+namespace zel {
+namespace {
+
+class TEditingHost final : public IDialogHost {
+public:
+    std::string edited;
+    void Message(const std::string&, const std::string&) override {}
+    int Confirm(const std::string&, const std::string&, const std::string&) override { return 1; }
+    int ConfirmClose(const std::string&, const std::string&, const std::string&, const std::string&) override {
+        return 1;
+    }
+    int TextView(const TTextViewRequest&, std::string& text) override {
+        text = edited;
+        return 1;
+    }
+};
+
+TEST(DialogList, AnAcceptedEditKeepsEqualLines) {
+    TZelObjectManager mgr;
+    ASSERT_TRUE(mgr.Add(mgr.CreateObject("list", "L")));
+    auto& lines = static_cast<TStringListPayload*>(mgr.Find("L")->Payload())->List.Lines();
+    lines = {"one"};
+    TEditingHost host;
+    host.edited = "a\r\na\r\nb";
+    RegisterStandardDialogWords(mgr.Handlers(), &mgr, &host);
+    test::TFakeCommandContext c;
+    c.Set({"sl", "\"L\"", "\"t\"", "\"\"", "\"\"", "\"OK\"", "\"\"", "1"});
+    ASSERT_TRUE((*mgr.Handlers().Find(33))(c, "d"));
+    EXPECT_EQ(c.ints[0], 1);
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "a", "b"}));
+}
+
+}  // namespace
+}  // namespace zel

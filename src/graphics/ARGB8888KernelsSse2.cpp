@@ -164,13 +164,21 @@ void BilinearRow(uint32_t* out, const uint32_t* row0, const uint32_t* row1, int3
                       static_cast<int16_t>(ty), static_cast<int16_t>(127 - ty), static_cast<int16_t>(127 - ty),
                       static_cast<int16_t>(127 - ty), static_cast<int16_t>(127 - ty));
     auto halves = [](__m128i v) { return _mm_srli_epi16(_mm_add_epi16(v, _mm_srli_si128(v, 8)), 7); };
+    const __m128i top = _mm_set1_epi16(127);
     for (int64_t i = 0; i < n; ++i) {
-        const int64_t fx = fx0 + i * xs, c = fx >> 10, c1 = c >= lastCol ? lastCol : c + 1;
-        const int16_t tx = static_cast<int16_t>((fx >> 3) & 0x7F);
-        const __m128i wx = _mm_set_epi16(tx, tx, tx, tx, static_cast<int16_t>(127 - tx), static_cast<int16_t>(127 - tx),
-                                         static_cast<int16_t>(127 - tx), static_cast<int16_t>(127 - tx));
-        const __m128i px = _mm_set_epi32(static_cast<int>(row1[c1]), static_cast<int>(row1[c]),
-                                         static_cast<int>(row0[c1]), static_cast<int>(row0[c]));
+        const int64_t fx = fx0 + i * xs, c = fx >> 10;
+        const __m128i t = _mm_set1_epi16(static_cast<int16_t>((fx >> 3) & 0x7F));
+        const __m128i wx = _mm_unpacklo_epi64(_mm_sub_epi16(top, t), t);
+        // The two neighbours of each row in one 64-bit load, but at the last
+        // column, which is its own neighbour.
+        __m128i px;
+        if (c < lastCol) {
+            px = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row0 + c)),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row1 + c)));
+        } else {
+            px = _mm_set_epi32(static_cast<int>(row1[lastCol]), static_cast<int>(row1[lastCol]),
+                               static_cast<int>(row0[lastCol]), static_cast<int>(row0[lastCol]));
+        }
         const __m128i h0 = halves(_mm_mullo_epi16(_mm_unpacklo_epi8(px, z), wx));
         const __m128i h1 = halves(_mm_mullo_epi16(_mm_unpackhi_epi8(px, z), wx));
         const __m128i v = halves(_mm_mullo_epi16(_mm_unpacklo_epi64(h0, h1), wy));

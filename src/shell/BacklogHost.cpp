@@ -30,7 +30,6 @@ namespace {
 
 constexpr size_t kLogLayoutSlot = 3;  // load, save, menu, log
 constexpr int32_t kTopLayerLimit = 0xFFFF;
-constexpr uint32_t kLeftUp = 0x10001, kRightUp = 0x10002;
 constexpr int32_t kKeys[] = {27, 8, 13, 38, 40, 36, 35, 33, 34};
 
 class TLogScreen final : public IScreen {
@@ -76,8 +75,8 @@ public:
         if (input_) {
             in.x = input_->PointerX();
             in.y = input_->PointerY();
-            in.leftReleased = input_->Test(kLeftUp);
-            in.rightReleased = input_->Test(kRightUp);
+            in.leftReleased = input_->Test(inputcode::LeftReleased);
+            in.rightReleased = input_->Test(inputcode::RightReleased);
             in.leftHeld = (input_->Modifiers() & TInput::kLeft) != 0;
             in.wheel = input_->WheelDelta();
             for (int32_t k : kKeys)

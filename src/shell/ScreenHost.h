@@ -104,8 +104,9 @@ protected:
         if (!input) return in;
         in.x = input->PointerX();
         in.y = input->PointerY();
-        in.leftReleased = input->Test(0x10001);
-        in.cancel = input->Test(0x10002) || input->Test(27) || input->Test(8) || input->Test(13);
+        in.leftReleased = input->Test(inputcode::LeftReleased);
+        in.cancel = input->Test(inputcode::RightReleased) || input->Test(inputcode::Esc) ||
+                    input->Test(inputcode::Backspace) || input->Test(inputcode::Enter);
         if (const TSystemKeyData* fired = parts_.keys ? parts_.keys->Fired() : nullptr) {
             const int32_t action = SystemKeyActionCode(fired->action);
             for (const char* a : cancelActions) in.cancel = in.cancel || action == SystemKeyActionCode(a);

@@ -27,6 +27,12 @@
 
 namespace zel {
 
+// The input codes the built-in screens ask about.
+namespace inputcode {
+constexpr uint32_t LeftReleased = 0x10001, RightReleased = 0x10002;  // released this frame
+constexpr uint32_t Backspace = 8, Enter = 13, Esc = 27;              // pressed this frame
+}  // namespace inputcode
+
 class IClock;
 
 namespace InputQuestion {

@@ -2,7 +2,9 @@
 // tests/games/filters sets effect texts on two image objects with "flt";
 // the screenshots must hold exactly what the image filters make of the same
 // picture here in the test, drawn as the engine draws a picture (alpha
-// blending over the black screen). tests/games/thumbnail saves a screen of
+// blending over the black screen), with the texts cleared the pictures as
+// they are, and after loading a save made with the texts set, the filtered
+// pictures again. tests/games/thumbnail saves a screen of
 // one-pixel stripes and shows the save's thumbnail: box averages make it
 // grey.
 #include <gtest/gtest.h>
@@ -45,11 +47,12 @@ int Mismatches(const Picture& shot, const zel::TARGB8888& want, int x0, int y0, 
 
 TEST(FiltersGame, EffectTextsFilterThePicturesOnScreen) {
     const fs::path work = WorkFolder("filters");
-    RunOptions run{.frames = 12, .step = 100};
-    run.shots = {{3, "before.png"}, {12, "after.png"}};
+    RunOptions run{.frames = 33, .step = 100};
+    run.shots = {{3, "before.png"}, {12, "after.png"}, {22, "cleared.png"}, {32, "loaded.png"}};
     const RunResult r = RunGame("filters", work, run);
     ASSERT_EQ(r.status, 0) << r.err;
-    const Picture before = Decoded(r.pngs[0]), after = Decoded(r.pngs[1]);
+    const Picture before = Decoded(r.pngs[0]), after = Decoded(r.pngs[1]), cleared = Decoded(r.pngs[2]),
+                  loaded = Decoded(r.pngs[3]);
     ASSERT_EQ(after.width, 320);
 
     const zel::TARGB8888 pic = LoadPicture(GameFile("filters", "pic.png"));
@@ -73,6 +76,8 @@ TEST(FiltersGame, EffectTextsFilterThePicturesOnScreen) {
 
     EXPECT_EQ(Mismatches(before, plain, 0, 0, 140, 60), 0) << "before the effects: the picture as it is";
     EXPECT_EQ(Mismatches(after, filtered, 0, 0, 140, 60), 0) << "gamma, blur and colour; zoom, grey and mirror";
+    EXPECT_EQ(Mismatches(cleared, plain, 0, 0, 140, 60), 0) << "empty effect texts";
+    EXPECT_EQ(Mismatches(loaded, filtered, 0, 0, 140, 60), 0) << "the effect texts come back with a load";
     // The zoomed, mirrored picture is grey: its white square is now at the left.
     EXPECT_EQ(after.At(75, 20) >> 16, after.At(75, 20) & 0xFF);
 

@@ -1,10 +1,13 @@
 // Picture effects through "flt": one image object's picture gets a gamma,
 // a blur and a colour filter, another's is zoomed, greyed and mirrored. The
 // end-to-end test runs the same filters on pic.png itself and compares the
-// screenshots with what they give.
+// screenshots with what they give. The game then saves, clears the effect
+// texts and loads the save: the pictures come back filtered. The system
+// variable "loaded" lives outside the save, so the loaded game stays still.
 @@reset
 \go,@@top
 @@top
+\svar,int,loaded
 \gvar,img,a,b
 \gvar,str,fa,fb
 \scp,a
@@ -24,4 +27,16 @@
 \flt,0,"zoom,24,16,150\chroma,-100\mirror,1"
 \?flt,0
 \cal,fb=ResultStr[0]
+\wait,1000
+\scp,dat
+\s,"fx.svd"
+\if,loaded==1
+  \wait,99999999
+\fi
+\scp,a,b
+\flt,0,""
+\wait,1000
+\cal,loaded=1
+\scp,dat
+\l,"fx.svd"
 \wait,99999999

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
 
 namespace zel {
 
@@ -22,12 +21,16 @@ bool Fail(std::string* err, const std::string& what) {
 bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::string* err) {
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    std::string tmpl = path + ".tmpXXXXXX";
-    std::vector<char> name(tmpl.begin(), tmpl.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
+    // One temporary name per file, which the next write reuses: a write cut
+    // short by a crash leaves at most that one file beside its target. It is
+    // never followed as a link (a planted link would redirect the write).
+    const std::string tmp = path + ".tmp";
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (fd < 0 && errno == ELOOP) {
+        ::unlink(tmp.c_str());
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    }
     if (fd < 0) return Fail(err, "cannot create a temporary file beside " + path);
-    const std::string tmp(name.data());
     size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -40,8 +43,6 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::strin
         }
         done += static_cast<size_t>(n);
     }
-    // mkstemp creates the file 0600; give it the usual permissions of a user file.
-    ::fchmod(fd, 0644);
     if (::fsync(fd) != 0) {
         const bool r = Fail(err, "cannot flush " + tmp);
         ::close(fd);

@@ -54,4 +54,8 @@ constexpr std::string_view kTooManyElements =
 constexpr std::string_view kTooManyDims =
     "\x94\x7A\x97\xF1\x82\xCC\x8E\x9F\x8C\xB3\x82\xAA\x91\xBD\x82\xB7\x82\xAC\x82\xDC\x82\xB7:";
 
+// 文字列が長すぎます: (a string value past 1 MiB, or a string array past 64 MiB in all)
+constexpr std::string_view kStringTooLong =
+    "\x95\xB6\x8E\x9A\x97\xF1\x82\xAA\x92\xB7\x82\xB7\x82\xAC\x82\xDC\x82\xB7:";
+
 }  // namespace zel::calcmsg

@@ -147,7 +147,9 @@ void TValueArrayInteger::LoadElements(TMemoryStream& stream) {
 }
 
 void TValueArrayString::SetCount(int32_t count) {
-    items_.resize(static_cast<size_t>(std::max(count, 0)));
+    const size_t keep = static_cast<size_t>(std::max(count, 0));
+    for (size_t i = keep; i < items_.size(); ++i) bytes_ -= items_[i].size();
+    items_.resize(keep);
     Count = static_cast<int32_t>(items_.size());
 }
 
@@ -161,7 +163,11 @@ bool TValueArrayString::GetItem(int32_t index, TReturnValue& value) const {
 
 bool TValueArrayString::SetItem(int32_t index, const TReturnValue& value) {
     if (index < 0 || index >= Count || value.Kind != ElementKind) return false;
-    items_[static_cast<size_t>(index)] = value.Text;
+    std::string& item = items_[static_cast<size_t>(index)];
+    const size_t after = bytes_ - item.size() + value.Text.size();
+    if (value.Text.size() > kMaxStringBytes || after > kMaxStringArrayBytes) return false;
+    item = value.Text;
+    bytes_ = after;
     return true;
 }
 
@@ -173,7 +179,11 @@ void TValueArrayString::LoadElements(TMemoryStream& stream) {
     const int64_t count = ElementCount(Dims);
     stream.RequireItems(static_cast<uint64_t>(count), 2);
     items_.resize(static_cast<size_t>(count));
-    for (std::string& s : items_) s = ReadLenString(stream);
+    bytes_ = 0;
+    for (std::string& s : items_) {
+        s = ReadLenString(stream);
+        bytes_ += s.size();
+    }
     Count = static_cast<int32_t>(count);
 }
 
@@ -432,10 +442,17 @@ bool TValue::WriteItem(int32_t item, const TIndexList& idx, bool force, const TR
         Report(calcmsg::kWriteOutOfRange, d.Data->Name);
         return false;
     }
-    if (value.Kind == d.Data->ElementKind) return d.Data->SetItem(static_cast<int32_t>(flat), value);
-    TReturnValue converted = value;
-    converted.Kind = d.Data->ElementKind;
-    return d.Data->SetItem(static_cast<int32_t>(flat), converted);
+    bool written;
+    if (value.Kind == d.Data->ElementKind) {
+        written = d.Data->SetItem(static_cast<int32_t>(flat), value);
+    } else {
+        TReturnValue converted = value;
+        converted.Kind = d.Data->ElementKind;
+        written = d.Data->SetItem(static_cast<int32_t>(flat), converted);
+    }
+    // A string element refuses a text past the caps (the value is kept).
+    if (!written && d.Data->ElementKind == rkString) Report(calcmsg::kStringTooLong, d.Data->Name);
+    return written;
 }
 
 bool TValue::ResetItem(std::string_view name, int32_t level, bool force) {

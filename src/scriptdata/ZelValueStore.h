@@ -76,6 +76,12 @@ using TIndexList = std::array<int32_t, 4>;
 
 // The largest element count a declaration or a stored array may have.
 constexpr int64_t kMaxArrayElements = int64_t{1} << 24;
+// The longest string a variable holds (1 MiB) and the most string bytes one
+// string array holds in all (64 MiB): far above what a game keeps, low enough
+// that a script whose loop grows a text without end is stopped with an error
+// instead of slowing every frame and eating the memory.
+constexpr size_t kMaxStringBytes = size_t{1} << 20;
+constexpr size_t kMaxStringArrayBytes = size_t{1} << 26;
 
 // Case-folded hash of a variable name: the name is lower-cased (single-byte
 // letters only), then sum of byte[i] * ((i + 1) mod 256), wrapping.
@@ -149,6 +155,7 @@ protected:
 
 private:
     std::vector<std::string> items_;
+    size_t bytes_ = 0;  // the elements' texts in all
 };
 
 // Object names. In an owning array every element created (or loaded) its object

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
@@ -76,4 +77,35 @@ TEST(ErrorLog, FileHoldsTheLinesSinceTheLastReset) {
     ClearErrors();
     SetErrorFlag(false);
     fs::remove_all(dir);
+}
+
+// A write killed before its rename leaves path + ".tmp"; the next write takes
+// that name again (truncating what was left) instead of adding another, and a
+// link planted under that name is replaced, not followed.
+TEST(Files, AtomicWritesReuseTheirOneTemporaryName) {
+    const std::string dir = ::testing::TempDir() + "zel_tmpreuse_" + std::to_string(::getpid());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = dir + "/slot1.svd";
+    {
+        std::FILE* f = std::fopen((path + ".tmp").c_str(), "w");
+        std::fputs("a half-written save left by a crash, longer than the next", f);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(AtomicWriteFile(path, "whole"));
+    std::string back;
+    ASSERT_TRUE(ReadWholeFile(path, back));
+    EXPECT_EQ(back, "whole");
+    const std::string outside = dir + "/outside.txt";
+    ASSERT_TRUE(AtomicWriteFile(outside, "keep"));
+    std::filesystem::create_symlink(outside, path + ".tmp");
+    ASSERT_TRUE(AtomicWriteFile(path, "again"));
+    ASSERT_TRUE(ReadWholeFile(outside, back));
+    EXPECT_EQ(back, "keep");
+    ASSERT_TRUE(ReadWholeFile(path, back));
+    EXPECT_EQ(back, "again");
+    size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++entries;
+    EXPECT_EQ(entries, 2u);  // the two files, no temporary left behind
+    std::filesystem::remove_all(dir);
 }

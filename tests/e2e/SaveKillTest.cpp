@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <thread>
@@ -84,10 +85,17 @@ TEST(SaveKill, KilledWhileSavingLeavesWholeFiles) {
             ++lost;
             ADD_FAILURE() << "kill " << i << ": a file does not read whole";
         }
-        // Temporary files of interrupted writes stay beside the saves; they never replace them.
-        for (const auto& e : fs::directory_iterator(root / "SaveData"))
-            if (e.path().filename().string().find(".tmp") != std::string::npos) fs::remove(e.path());
     }
+    // Temporary files of interrupted writes stay beside the saves (they never
+    // replace them), but each file has one temporary name that the next write
+    // reuses: however many kills, at most one per file.
+    std::map<std::string, int> temporaries;
+    for (const auto& e : fs::directory_iterator(root / "SaveData")) {
+        const std::string name = e.path().filename().string();
+        const size_t at = name.find(".tmp");
+        if (at != std::string::npos) ++temporaries[name.substr(0, at)];
+    }
+    for (const auto& [file, count] : temporaries) EXPECT_LE(count, 1) << file;
     std::printf("kills: %d (%d while the engine was saving), lost or unreadable files: %d\n", kills, killedWhileRunning,
                 lost);
     EXPECT_EQ(lost, 0);

@@ -20,6 +20,7 @@
 #include "platform/DataFolders.h"
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
+#include "platform/DesktopServices.h"
 #include "platform/HeadlessDisplay.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlInput.h"
@@ -52,6 +53,7 @@ struct Options {
     std::string dumpVars;
     std::string audioOut;
     bool trace = false;
+    bool allowPlugins = false;
     std::string root;
     std::string writableRoot = ".";  // where settings, saves and the error log go
 };
@@ -100,8 +102,12 @@ bool TakeScreenshots(const Options& o, int frame, const THeadlessDisplay& displa
 // The engine's factory; with trace, every script prints each segment it
 // dispatches, with its position, on standard output. fontsLoaded: see
 // MakeEngineFactory.
+// Whether the game's plug-ins may run: asked in the game window, never in a
+// headless run; --allow-plugins allows them without asking.
+TPluginPolicy g_pluginPolicy;
+
 TEngineFactory Factory(bool trace, std::function<void(std::shared_ptr<TFontTable>)> fontsLoaded = {}) {
-    TEngineFactory f = MakeEngineFactory(std::move(fontsLoaded));
+    TEngineFactory f = MakeEngineFactory(std::move(fontsLoaded), g_pluginPolicy);
     if (!trace) return f;
     f.makeParts = [makeParts = f.makeParts](IGameStorage& storage, const TPlatform& platform) {
         TZelSystemParts p = makeParts(storage, platform);
@@ -227,7 +233,14 @@ int RunHeadless(const Options& o) {
     TInputReplay replay(o.inputEvents);
     // Text the script commits is what the player types into the next text dialog.
     replay.onText = [&dialogs](const std::string& utf8) { dialogs.QueueText(utf8); };
-    TPlatform platform{&window, &clock, &dialogs, &display, &sound, &live};
+    // A clipboard of the run's own; a headless run opens nothing on the
+    // desktop, it says what the player would have seen opened.
+    TMemoryClipboard clipboard;
+    auto wouldOpen = [](const std::string& target) {
+        std::fprintf(stderr, "zel: would open %s\n", target.c_str());
+        return true;
+    };
+    TPlatform platform{&window, &clock, &dialogs, &display, &sound, &live, &clipboard, wouldOpen};
     TMainWindow main(platform, Factory(o.trace), ".");
     main.SetWritableRoot(o.writableRoot);
     int ran = 0;
@@ -313,7 +326,8 @@ int RunWindowed(bool trace, const std::string& writableRoot) {
     WireDisplay(display, dialogs);
     TDDSD7 sound(MakeSdlAudioOutput());
     TLiveInput live;
-    TPlatform platform{window.get(), &clock, &dialogs, &display, &sound, &live};
+    TSdlClipboard clipboard;
+    TPlatform platform{window.get(), &clock, &dialogs, &display, &sound, &live, &clipboard, OpenWithDesktop};
     int status = 0;
     {
         TSdlInputMapper mapper(live);
@@ -401,6 +415,7 @@ int main(int argc, char** argv) {
     app.add_option("--dump-vars", o.dumpVars, "headless: write every system and global variable at exit");
     app.add_option("--audio-out", o.audioOut, "headless: write what the mixer produced as a 44.1 kHz WAV file");
     app.add_flag("--trace", o.trace, "print every dispatched segment with its position");
+    app.add_flag("--allow-plugins", o.allowPlugins, "run the game's plug-ins (DLL/*.so) without asking");
     app.add_option("GAME_ROOT", o.root, "the game folder (holding GameData)");
     try {
         app.parse(argc, argv);
@@ -471,5 +486,7 @@ int main(int argc, char** argv) {
                      o.writableRoot.c_str());
     }
     SetErrorLogFolder(o.writableRoot);
+    g_pluginPolicy.allowAll = o.allowPlugins;
+    g_pluginPolicy.mayAsk = !o.headless;
     return o.headless ? RunHeadless(o) : RunWindowed(o.trace, o.writableRoot);
 }

@@ -7,15 +7,20 @@
 
 #include "base/MemStream.h"
 #include "base/MiscMath.h"
+#include "base/Sjis.h"
 #include "ext/uBregExpLib.h"
-#include "ext/uScriptReplaceDLL.h"
+#include "ext/uDllSystemInfo.h"
 #include "graphics/ARGB8888Lib.h"
 #include "platform/Dialogs.h"
+#include "platform/SystemFacts.h"
 #include "platform/SystemFonts.h"
 #include "records/ZelSaveData.h"
 #include "scriptdata/SystemCommands.h"
+#include "scriptdata/UtilityCommands.h"
+#include "scriptdata/uZelObjectManager.h"
 #include "shell/BacklogHost.h"
 #include "shell/EngineFonts.h"
+#include "shell/EnginePlugins.h"
 #include "shell/EngineScript.h"
 #include "shell/EngineSound.h"
 #include "shell/InputEvents.h"
@@ -48,17 +53,24 @@ struct TRunInput {
 };
 
 // The game script and the system script read their files through the game
-// storage and share one regular-expression matcher and the game's optional
-// line-rewriting plug-in (the working directory is the game root).
+// storage and share one regular-expression matcher, the game's optional
+// line-rewriting plug-in and its object classes, as far as the player allowed
+// the game's plug-ins (the working directory is the game root).
 std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeScriptFactory(
     IGameStorage& storage, const TPlatform& platform, std::shared_ptr<TRunInput> input, TEngineSound* sound,
-    std::shared_ptr<TEngineFonts> fonts) {
+    std::shared_ptr<TEngineFonts> fonts, std::shared_ptr<TEnginePlugins> plugins) {
     IDisplayDevice* display = platform.display;
     IDialogHost* dialogs = platform.dialogs;
     auto regexp = std::make_shared<TBRegExp>();
-    auto rewriter = std::make_shared<TScriptReplaceDLL>();
-    rewriter->Load(".");  // absent or unusable: lines are read as written
-    return [&storage, regexp, rewriter, display, dialogs, input, sound, fonts](
+    // The utility, clipboard, extension-hook and network words.
+    TUtilityServices utilities;
+    utilities.clipboard = platform.clipboard;
+    utilities.dialogs = dialogs;
+    utilities.files = &storage;
+    utilities.open = platform.openWithDesktop;
+    if (auto* packs = dynamic_cast<TGameStorage*>(&storage))
+        utilities.packOpen = [packs](int32_t n) { return packs->IsPackLoaded(n); };
+    return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities](
                TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
         // The save folder is made at the game script's set-up; without it the engine cannot start.
         if (!parent && ::mkdir(sys.SaveFolder().c_str(), 0755) != 0 && errno != EEXIST) {
@@ -67,7 +79,7 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
             throw EFatal("SaveDirectoryERROR: cannot create " + sys.SaveFolder());
         }
         auto script =
-            std::make_unique<TEngineScript>(storage, regexp.get(), rewriter->Loaded() ? rewriter.get() : nullptr,
+            std::make_unique<TEngineScript>(storage, regexp.get(), plugins->Rewriter(),
                                             dynamic_cast<TEngineScript*>(parent), display, dialogs, sys.SaveFolder());
         if (input) {
             TScriptServices services = script->Script().Services();
@@ -80,17 +92,60 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
         }
         if (sound) script->AttachSound(*sound);
         if (fonts) script->AttachFonts(fonts->slots);
+        if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) plugins->Attach(*objects);
+        if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects()))
+            RegisterUtilityCommands(*objects, utilities);
         return script;
     };
 }
 
+// The display and sound as the system information reports them: the
+// desktop's mode in a window; without one (a headless run) the game's screen.
+void AttachSystemInformation() {
+    SystemInformation().SetDevices(
+        [] {
+            TDisplayFacts f;
+            TDisplayMode m;
+            f.Known = true;
+            if (CurrentDisplayMode(m)) {
+                f.Name = m.name;
+                f.Width = m.width;
+                f.Height = m.height;
+                f.Color = m.bitsPerPixel;
+                f.Refresh = m.refresh;
+            } else {
+                f.Name = "headless";
+                f.Width = ActiveSettings().ScreenWidth;
+                f.Height = ActiveSettings().ScreenHeight;
+                f.Color = 32;
+            }
+            return f;
+        },
+        [] { return CurrentAudioDriver(); });
+}
+
+// Decides on the game's plug-ins and loads them; a plug-in that is allowed
+// but cannot be loaded stops the start-up with its message.
+std::shared_ptr<TEnginePlugins> StartPlugins(const TPluginPolicy& policy, IDialogHost* dialogs) {
+    auto plugins = std::make_shared<TEnginePlugins>();
+    try {
+        plugins->Start(policy, dialogs, ".");
+    } catch (const EScriptObjectDLLError& e) {
+        if (dialogs) dialogs->Message(e.what(), Messages().Text("OK"));
+        throw EFatalStartup(SjisToUtf8(e.what()));
+    }
+    return plugins;
+}
+
 }  // namespace
 
-TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)> fontsLoaded) {
+TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)> fontsLoaded, TPluginPolicy plugins) {
     TEngineFactory f;
     f.makeStorage = []() -> std::unique_ptr<IGameStorage> { return std::make_unique<TGameStorage>("."); };
-    f.makeParts = [fontsLoaded = std::move(fontsLoaded)](IGameStorage& storage, const TPlatform& platform) {
+    f.makeParts = [fontsLoaded = std::move(fontsLoaded), plugins](IGameStorage& storage, const TPlatform& platform) {
         TZelSystemParts p;
+        AttachSystemInformation();
+        auto gamePlugins = StartPlugins(plugins, platform.dialogs);
         // The font slots are filled once the settings' font table is read.
         auto fonts = std::make_shared<TEngineFonts>();
         p.loadTables = [fonts, fontsLoaded](IGameFiles& files) {
@@ -117,7 +172,7 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
             sound = s.get();
             p.sound = std::move(s);
         }
-        p.makeScript = MakeScriptFactory(storage, platform, input, sound, fonts);
+        p.makeScript = MakeScriptFactory(storage, platform, input, sound, fonts, gamePlugins);
         TScreenHostParts screenParts;
         screenParts.settings = &ActiveSettings();
         screenParts.messages = &Messages();

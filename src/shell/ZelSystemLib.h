@@ -15,6 +15,7 @@
 
 namespace zel {
 
+class IClipboard;
 class IClock;
 class IDialogHost;
 class IDisplayDevice;
@@ -33,6 +34,11 @@ struct TPlatform {
     // The live keyboard, mouse and pad state that the window's events (or
     // the headless input script) fill; none: the engine reads no input.
     TLiveInput* input = nullptr;
+    // The clipboard of the clip words; none: it is empty and takes nothing.
+    IClipboard* clipboard = nullptr;
+    // Opens a host path or an address with the desktop (the utility word
+    // "exct", after the player agreed); none: nothing is opened.
+    std::function<bool(const std::string& target)> openWithDesktop;
 };
 
 class TZelSystem;

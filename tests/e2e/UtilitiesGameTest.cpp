@@ -1,0 +1,69 @@
+// The clipboard, standard-dialog and utility words end to end:
+// tests/games/utilities puts a Shift-JIS text on the headless run's own
+// clipboard and reads it back, moves a list's lines through it, asks a yes/no
+// question the run's dialog host answers yes, and runs the utility words.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "E2eSupport.h"
+
+using namespace zel::e2e;
+
+namespace {
+
+TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
+    const auto work = WorkFolder("utilities");
+    const RunResult r = RunGame("utilities", work, {.frames = 5});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct Case {
+        const char* name;
+        std::string value;
+    };
+    const Case cases[] = {
+        {"emptykind", "0"},  // nothing on the clipboard yet
+        {"kind", "1"},       // text on it
+        // 表示ソフトの説明: two trail bytes 0x5C come back as they went out.
+        {"pasted", "\x95\x5C\x8E\xA6\x83\x5C\x83\x74\x83\x67\x82\xCC\x90\xE0\x96\xBE"},
+        {"joined", "\x96\x6B\x82\xCC\x8B\x75\\r\\nsouth river"},  // 北の丘, CR LF, south river
+        {"lines", "2"},
+        {"line0", "\x96\x6B\x82\xCC\x8B\x75"},
+        {"line1", "south river"},
+        {"answer", "1"},  // the question answered yes
+        {"crc", "11ED"},
+        {"decoded", "abc"},
+        {"name", "file"},
+        {"folder", "dir.d\\\\"},  // the dump escapes the backslash
+        {"fext", ""},             // the dot is in the folder part
+        {"changed", "notes\\\\readme.bak"},
+        {"sjisname", "\x83\x5C.txt"},  // ソ.txt: its 0x5C is no separator
+        {"sjisfolder", "\x95\x5C\\\\"},
+        {"exists", "1"},
+        {"missing", "0"},
+        {"copied", "1"},
+        {"pack0", "1"},
+        {"pack9", "0"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DumpValue(r.dump, c.name), c.value) << c.name;
+    // A new identifier: 32 upper-case hexadecimal digits.
+    const std::string id = DumpValue(r.dump, "ident");
+    ASSERT_EQ(id.size(), 32u) << id;
+    EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
+    EXPECT_GT(std::stoll(DumpValue(r.dump, "boot")), 0);
+    // The current folder is the game root, written with "\" and ending in one.
+    const std::string cwd = DumpValue(r.dump, "cwd");
+    ASSERT_GE(cwd.size(), 2u);
+    EXPECT_EQ(cwd.substr(cwd.size() - 2), "\\\\") << cwd;  // one "\", escaped
+    EXPECT_NE(cwd.find("game"), std::string::npos) << cwd;
+    // "ptof" copied the game's script out byte for byte (as packed: Shift-JIS).
+    std::ifstream copy(work / "game" / "copy.s", std::ios::binary);
+    std::stringstream bytes;
+    bytes << copy.rdbuf();
+    EXPECT_NE(bytes.str().find("\\ptof,\"StartUp.s\",\"copy.s\""), std::string::npos);
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace

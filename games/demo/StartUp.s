@@ -113,6 +113,9 @@
 \gvar,int,choice,pick
 \gvar,str,place,name
 \gvar,int,scene,loops,autopages
+\gvar,list,prefs
+\gvar,msg,count
+\gvar,int,plays
 \scp,keys
 \a,65537,click
 \a,13,keyclick
@@ -153,6 +156,21 @@
 \agc,200
 \scp,lines
 \et,{\scp,mes\t,}
+// The play count and the player's last name and choice are kept in a
+// name=value file beside the game: read when it is there, the count raised
+// and written back at once (save\prefs.txt, "plays=", "name=", "place=").
+\scp,misc
+\gfe,"save\prefs.txt"
+\scp,prefs
+\if,ResultInt[0]==1 \l,"save\prefs.txt" \fi
+\?v,"plays"
+\cal,plays=ResultInt[0]+1
+\v,"plays",plays
+\stf,"save\prefs.txt"
+// The count shows at the top left of the title.
+\scp,count
+\p,40,24,40,0
+\ts,0,0,600,40
 
 // The title screen: no menu, backlog, saves or modes until a story runs.
 @@title
@@ -188,6 +206,10 @@
 \sp,160,36
 \ui,3
 \e
+\scp,count
+\cc
+\t,[s,24,24][c,$FFFFFFFF]遊んだ回数　Plays　
+\o,plays
 \scp,screen
 \fdi,0,600
 \wait,700
@@ -226,6 +248,11 @@
 \if,ResultInt[0]==0 \cal,name="" \fi
 \len,name
 \if,ResultInt[0]==0 \cal,name="Sora" \fi
+\scp,count
+\cc
+\scp,prefs
+\v,"name",name
+\stf,"save\prefs.txt"
 \scp,sy
 \lk,0
 \sub,@@sysrow
@@ -346,6 +373,9 @@
 町へ出かけよう。　Off to town.
 \fi
 \sub,@@page
+\scp,prefs
+\v,"place",place
+\stf,"save\prefs.txt"
 \if,choice==1 \jmp,@@hills \fi
 \if,choice==2 \jmp,@@river \fi
 \jmp,@@town

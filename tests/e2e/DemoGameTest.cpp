@@ -249,6 +249,12 @@ TEST(DemoGame, WaitsOnTheTitleAndNamesAnUnnamedPlayerSora) {
     ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
     EXPECT_EQ(GlobalStr(vars, "name"), "Sora") << vars;
     EXPECT_EQ(GlobalInt(vars, "scene"), "2") << vars;
+    // Two starts: the play count kept in the name=value file beside the game
+    // is 2, and the name went in with it.
+    EXPECT_EQ(GlobalInt(vars, "plays"), "2") << vars;
+    std::string prefs;
+    ASSERT_TRUE(zel::ReadWholeFile((work / "demo" / "save" / "prefs.txt").string(), prefs));
+    EXPECT_EQ(prefs, "plays=2\r\nname=Sora\r\n");
     fs::remove_all(work);
 }
 

@@ -18,7 +18,7 @@ using namespace zel::e2e;
 
 namespace {
 
-constexpr uint32_t kBackground = 0x336699, kEntry = 0xC82828, kEntryHovered = 0x28C828;
+constexpr uint32_t kBackground = 0x336699, kFirst = 0xC82828, kSecond = 0x28C828;
 
 TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
     ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
@@ -59,18 +59,19 @@ TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
         ASSERT_EQ(shot[i].width, 320);
     }
     // Before: the game's screen, no entry. Open: the frozen screen under the
-    // blend colour (black at half), the entry under the pointer hovered, and
+    // blend colour (black at half), the entry showing the layout's second
+    // picture (it takes the place of the first picture's only picture), and
     // nothing of it outside its 80 x 30 rectangle at (120, 100). After: the
     // game's screen again.
     const uint32_t dimmed = 0x1A334C;
     EXPECT_TRUE(Near(shot[0].At(10, 10), kBackground, 2)) << std::hex << shot[0].At(10, 10);
     EXPECT_TRUE(Near(shot[0].At(160, 115), kBackground, 2)) << std::hex << shot[0].At(160, 115);
     EXPECT_TRUE(Near(shot[1].At(10, 10), dimmed, 3)) << std::hex << shot[1].At(10, 10);
-    EXPECT_TRUE(Near(shot[1].At(121, 101), kEntryHovered, 2)) << std::hex << shot[1].At(121, 101);
-    EXPECT_TRUE(Near(shot[1].At(198, 128), kEntryHovered, 2)) << std::hex << shot[1].At(198, 128);
+    EXPECT_TRUE(Near(shot[1].At(121, 101), kSecond, 2)) << std::hex << shot[1].At(121, 101);
+    EXPECT_TRUE(Near(shot[1].At(198, 128), kSecond, 2)) << std::hex << shot[1].At(198, 128);
     EXPECT_TRUE(Near(shot[1].At(119, 101), dimmed, 3)) << std::hex << shot[1].At(119, 101);
     EXPECT_TRUE(Near(shot[1].At(201, 131), dimmed, 3)) << std::hex << shot[1].At(201, 131);
-    EXPECT_FALSE(Near(shot[1].At(160, 115), kEntry, 2)) << "not hovered";
+    EXPECT_FALSE(Near(shot[1].At(160, 115), kFirst, 2)) << "the first picture";
     EXPECT_TRUE(Near(shot[2].At(10, 10), kBackground, 2)) << std::hex << shot[2].At(10, 10);
     EXPECT_TRUE(Near(shot[2].At(160, 115), kBackground, 2)) << std::hex << shot[2].At(160, 115);
     fs::remove_all(work);

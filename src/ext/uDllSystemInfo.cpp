@@ -165,14 +165,23 @@ std::string TDllSystemInfo::CpuField(std::string_view name) {
 }
 
 bool TDllSystemInfo::CpuFlag(std::string_view flag) {
-    const std::string flags = " " + CpuField("flags") + " ";
-    return flags.find(" " + std::string(flag) + " ") != std::string::npos;
+    // Built by appending: GCC 12 at -O3 misreads "text" + std::string&& as an
+    // overlapping copy (its bug 105651) and -Werror stops the release build.
+    std::string flags(1, ' ');
+    flags += CpuField("flags");
+    flags += ' ';
+    std::string word(1, ' ');
+    word += flag;
+    word += ' ';
+    return flags.find(word) != std::string::npos;
 }
 
 std::string TDllSystemInfo::CacheKb(int level) {
     // The first processor's caches of that level (data and unified ones).
     for (int i = 0; i < 8; ++i) {
-        const std::string base = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(i) + "/";
+        std::string base = "/sys/devices/system/cpu/cpu0/cache/index";
+        base += std::to_string(i);
+        base += '/';
         std::string lv, type, size;
         if (!src_.readFile(base + "level", lv)) break;
         if (std::atoi(lv.c_str()) != level) continue;

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+#include "shell/EnginePlugins.h"
 #include "shell/MainWindow.h"
 
 namespace zel {
@@ -14,6 +15,8 @@ class TFontTable;
 // fontsLoaded, when given, is told the run's font table once the settings'
 // fonts are in it (the game window's own dialogs draw with slot 0); the
 // pointer keeps the fonts alive.
-TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)> fontsLoaded = {});
+// plugins: whether the game's plug-ins may run (EnginePlugins.h).
+TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)> fontsLoaded = {},
+                                 TPluginPolicy plugins = {});
 
 }  // namespace zel

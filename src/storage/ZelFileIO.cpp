@@ -7,6 +7,7 @@
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
+#include "storage/GameStorage.h"
 
 namespace zel {
 
@@ -19,7 +20,8 @@ bool ReadGameTextLines(IGameFiles& files, std::string_view name, std::vector<std
         // a loose text file it finds is still the script's own data.
         const std::string lower = AsciiLower(name);
         if (lower.size() >= 2 && lower.compare(lower.size() - 2, 2, ".s") == 0) return false;
-        const auto disk = THostPaths(".").Find(name);
+        const auto* storage = dynamic_cast<const TGameStorage*>(&files);
+        const auto disk = storage ? storage->Host().Find(name) : THostPaths(".").Find(name);
         if (!disk || !ReadWholeFile(*disk, bytes)) return false;
     }
     lines.clear();

@@ -139,6 +139,27 @@ TEST(GameStorage, FindsTheHashIndexWithoutRegardToCase) {
     EXPECT_EQ(Read(s, "b.txt"), "first");
 }
 
+// Once the engine's pseudo files exist the lookup opens packs only; a loose
+// text file (one a script wrote) is still read, from inside the game folder.
+TEST(FileIOLib, LooseTextFilesAfterThePseudoFileHooks) {
+    Game g;
+    g.Pack(0, {{"data\\list.txt", "x=1"}});
+    fs::create_directories(g.root / "save");
+    ASSERT_TRUE(AtomicWriteFile((g.root / "save" / "opts.txt").string(), "a=1\rb=2\nc=3\r\n"));
+    ASSERT_TRUE(AtomicWriteFile((g.root / "save" / "run.s").string(), "@@top"));
+    TGameStorage s(g.root.string());
+    ASSERT_TRUE(s.OpenGamePacks("GameData"));
+    s.SetPseudoFileHooks([](const std::string&) { return false; },
+                         [](const std::string&) { return std::unique_ptr<TMemoryStream>(); });
+    TFileIOLib f(s);
+    ASSERT_TRUE(f.Load("SAVE/opts.txt"));
+    EXPECT_EQ(f.LineCount(), 3u);
+    EXPECT_EQ(f.Value("c"), "3");
+    EXPECT_FALSE(f.Load("save\\run.s"));     // scripts never
+    EXPECT_FALSE(f.Load("..\\save\\opts.txt"));  // nothing outside the game folder
+    EXPECT_EQ(f.FileName(), "SAVE\\opts.txt");  // the failed loads kept the loaded file
+}
+
 TEST(FileIOLib, NameValueLinesAndState) {
     Game g;
     g.Pack(0, {{"data\\list.txt", "a=1\r\nb=two\nc\rb=3"}});

@@ -66,6 +66,8 @@ public:
     int32_t TravelStart() const { return start_; }
     int32_t TravelEnd() const { return end_; }
     int32_t DragCountdown() const { return dragCountdown_; }
+    // The change has been taken by the script ("gsc"): it is no longer pending.
+    void ConsumeChange() { dragCountdown_ = 0; }
     const std::string& KnobFile() const { return knobFile_; }
     const std::string& TrackFile() const { return trackFile_; }
     bool Visible() const { return track_.Visible(); }

@@ -321,6 +321,11 @@ public:
     void ClearResults() override { script_.ClearResults(); }
     void SetResultInt(int32_t value, int32_t index) override { script_.SetResultInt(value, index); }
     void SetResultStr(std::string_view text, int32_t index) override { script_.SetResultStr(text, index); }
+    void SetResultObj(std::string_view name, int32_t index) override {
+        script_.Calc().GlobalStore().WriteObjectName("ResultObj", index, std::string(name));
+    }
+    // The clicks reach the script that runs.
+    int32_t* InputSettle() override { return &runner_.State().inputSettle; }
     void SkipTimeOnce() override { script_.SkipTimeOnce(); }
     std::string ResolvePath(std::string_view name, bool notify) override {
         return script_.Objects().ResolvePath(name, notify);

@@ -87,6 +87,11 @@ public:
     virtual void ClearResults() = 0;
     virtual void SetResultInt(int32_t value, int32_t index = 0) = 0;
     virtual void SetResultStr(std::string_view text, int32_t index = 0) = 0;
+    // ResultObj[index] names the object; a context without one drops it.
+    virtual void SetResultObj(std::string_view /*name*/, int32_t /*index*/ = 0) {}
+    // The script's input-settle counter (clicks of the last frames); null
+    // for a context without a script.
+    virtual int32_t* InputSettle() { return nullptr; }
 
     // The next frame counts no elapsed time (a command that starts a
     // transition or a load); see TZelScript::SkipTimeOnce.

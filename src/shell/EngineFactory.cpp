@@ -15,6 +15,7 @@
 #include "platform/SystemFacts.h"
 #include "platform/SystemFonts.h"
 #include "records/ZelSaveData.h"
+#include "scriptdata/InputCommands.h"
 #include "scriptdata/SystemCommands.h"
 #include "scriptdata/UtilityCommands.h"
 #include "scriptdata/uZelObjectManager.h"
@@ -44,12 +45,33 @@ void LoadTables(IGameFiles& files) {
         LoadFontTable(ActiveSettings(), s->View(), JapaneseFontFamilies());
 }
 
+// The input words ("inp") over the engine's TInput.
+class TInputWords final : public IInputWordsHost {
+public:
+    explicit TInputWords(TInput& input) : in_(input) {}
+    bool Test(uint32_t code) const override { return in_.Test(code); }
+    std::vector<std::string> ActiveCodes(uint32_t question) const override { return in_.ActiveCodes(question); }
+    int32_t PointerX() const override { return in_.PointerX(); }
+    int32_t PointerY() const override { return in_.PointerY(); }
+    int32_t WheelDelta() const override { return in_.WheelDelta(); }
+    void MovePointer(int32_t x, int32_t y) override { in_.MovePointer(x, y); }
+    void SetCursorVisible(bool on) override { in_.SetCursorVisible(on); }
+    void SetCursorHideDelay(int32_t ms) override { in_.SetCursorHideDelay(ms); }
+    void Inject(uint32_t code) override { in_.Inject(code); }
+    int32_t ScreenWidth() const override { return ActiveSettings().ScreenWidth; }
+    int32_t ScreenHeight() const override { return ActiveSettings().ScreenHeight; }
+
+private:
+    TInput& in_;
+};
+
 // The run's system keys and the input service both scripts share, over the
 // engine's one TInput (owned by the engine system object).
 struct TRunInput {
-    explicit TRunInput(TInput& input) : keys(&input), events(input, keys) {}
+    explicit TRunInput(TInput& input) : keys(&input), events(input, keys), words(input) {}
     TZelSystemKey keys;
     TScriptInputEvents events;
+    TInputWords words;
 };
 
 // The game script and the system script read their files through the game
@@ -68,6 +90,7 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
     utilities.dialogs = dialogs;
     utilities.files = &storage;
     utilities.open = platform.openWithDesktop;
+    utilities.systemInfo = [](std::string_view query) { return SystemInformation().Query(query); };
     if (auto* packs = dynamic_cast<TGameStorage*>(&storage))
         utilities.packOpen = [packs](int32_t n) { return packs->IsPackLoaded(n); };
     return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities](
@@ -93,8 +116,10 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
         if (sound) script->AttachSound(*sound);
         if (fonts) script->AttachFonts(fonts->slots);
         if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) plugins->Attach(*objects);
-        if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects()))
+        if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) {
             RegisterUtilityCommands(*objects, utilities);
+            RegisterInputCommands(*objects, input ? &input->words : nullptr);
+        }
         return script;
     };
 }

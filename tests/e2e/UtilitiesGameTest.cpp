@@ -53,6 +53,11 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
     ASSERT_EQ(id.size(), 32u) << id;
     EXPECT_EQ(id.find_first_not_of("0123456789ABCDEF"), std::string::npos) << id;
     EXPECT_GT(std::stoll(DumpValue(r.dump, "boot")), 0);
+    // The built-in system information: the memory in whole megabytes.
+    const std::string info = DumpValue(r.dump, "info");
+    ASSERT_FALSE(info.empty());
+    EXPECT_EQ(info.find_first_not_of("0123456789"), std::string::npos) << info;
+    EXPECT_GT(std::stoll(info), 0);
     // The current folder is the game root, written with "\" and ending in one.
     const std::string cwd = DumpValue(r.dump, "cwd");
     ASSERT_GE(cwd.size(), 2u);

@@ -5,10 +5,10 @@
 @@reset
 \go,@@top
 @@top
-\gvar,list,opts,back,words
+\gvar,list,opts,back,words,viapath
 \gvar,file,f,g
 \gvar,math,m
-\gvar,int,vol,lines,backcount,missing,idxb,swappedvol
+\gvar,int,vol,lines,backcount,missing,idxb,swappedvol,viapathcount,replk
 \gvar,int,mpow,msqrt,mmin,mmax,mrnd0,mrndneg,mabs,msqr,msqrtneg,mpowbig,msin,mcos,mtan,matan,matan0
 \gvar,str,name,fname,sorted,backtext,swapped
 \scp,opts
@@ -52,6 +52,21 @@
 \scp,g
 \g,"volume"
 \cal,swappedvol=ResultInt[0]
+// A search path finds the file by its bare name; the rep object's switch.
+\scp,path
+\a,"SAVE"
+\a,"save"
+\scp,viapath
+\l,"words.txt"
+\?c
+\cal,viapathcount=ResultInt[0]
+\scp,path
+\i
+\scp,rep
+\lk,1
+\?lk
+\cal,replk=ResultInt[0]
+\lk,0
 \scp,m
 \pow,2,10
 \cal,mpow=ResultInt[0]

@@ -3,6 +3,7 @@
 // ConfirmClose answers "quit" without showing anything.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -41,6 +42,22 @@ struct TTextViewRequest {
     bool editable = false;
 };
 
+// The platform's file dialogs ("o" and "s" of the standard dialog object).
+struct TFileRequest {
+    bool save = false;
+    std::string caption;    // empty: the dialog's own
+    std::string file;       // the starting file name
+    std::string folder;     // the starting folder
+    std::string extension;  // the default extension
+    std::string filter;     // "description|pattern|..." as scripts write it
+};
+
+// The font settings dialog: its caption, two button captions and the
+// initial values, as a script gives them.
+struct TFontRequest {
+    std::vector<std::string> arguments;
+};
+
 // Puts a text (Shift-JIS) on the system clipboard as UTF-8; false when the
 // platform has no clipboard now.
 bool PutTextOnClipboard(const std::string& sjis);
@@ -76,6 +93,15 @@ public:
     // (changed only when accepted). The copy button puts the whole text on
     // the clipboard. The default shows nothing.
     virtual int TextView(const TTextViewRequest& /*request*/, std::string& /*text*/) { return 0; }
+    // A colour picker starting at colour (0xRRGGBB): 1 accepted with colour
+    // set to the choice, else 0. The default has no picker and cancels.
+    virtual int PickColour(uint32_t& /*colour*/) { return 0; }
+    // The platform's open (save false) or save file dialog: 1 accepted with
+    // file (Shift-JIS) set to the choice, else 0. The default cancels.
+    virtual int ChooseFile(const TFileRequest& /*request*/, std::string& /*file*/) { return 0; }
+    // The font settings dialog: 1 accepted (values holds the choice), else 0.
+    // The default cancels.
+    virtual int ChooseFont(const TFontRequest& /*request*/, std::vector<std::string>& /*values*/) { return 0; }
     // The application title shown as every dialog's caption.
     void SetTitle(const std::string& title) { title_ = title; }
     const std::string& Title() const { return title_; }

@@ -1,5 +1,7 @@
 #include "screens/DialogCommands.h"
 
+#include <cstdio>
+
 #include "base/Sjis.h"
 #include "base/SjisText.h"
 #include "platform/Dialogs.h"
@@ -29,8 +31,51 @@ private:
     std::string saved_;
 };
 
+// The colour picker, the file dialogs and the font dialog; false for
+// another word.
+bool PickerWord(ICommandContext& c, IDialogHost* host) {
+    const int32_t code = c.Code();
+    if (code == Cmd("c")) {
+        uint32_t colour = static_cast<uint32_t>(c.IntArg(1));
+        const int accepted = host && host->PickColour(colour) == 1 ? 1 : 0;
+        char text[16];
+        std::snprintf(text, sizeof text, "$%.6x", colour);
+        c.ClearResults();
+        c.SetResultInt(accepted, 0);
+        c.SetResultInt(static_cast<int32_t>(colour), 1);
+        c.SetResultStr(text);
+    } else if (code == Cmd("o") || code == Cmd("s")) {
+        TFileRequest request;
+        request.save = code == Cmd("s");
+        request.file = c.StrArg(1);
+        request.caption = c.StrArg(2);
+        request.folder = c.StrArg(3);
+        request.extension = c.StrArg(4);
+        request.filter = c.StrArg(5);
+        std::string file = request.file;
+        const int accepted = host && host->ChooseFile(request, file) == 1 ? 1 : 0;
+        c.ClearResults();
+        c.SetResultInt(accepted);
+        c.SetResultStr(accepted ? file : std::string());
+    } else if (code == Cmd("f")) {
+        TFontRequest request;
+        for (size_t i = 1; i <= 7; ++i) request.arguments.push_back(c.StrArg(i));
+        std::vector<std::string> values;
+        const int accepted = host && host->ChooseFont(request, values) == 1 ? 1 : 0;
+        c.ClearResults();
+        c.SetResultInt(accepted);
+        for (size_t i = 0; i < values.size() && i < 16; ++i) c.SetResultStr(values[i], static_cast<int32_t>(i));
+    } else {
+        return false;
+    }
+    // The dialog took its time: the frame after it counts none.
+    c.SkipTimeOnce();
+    return true;
+}
+
 bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogHost* host) {
     const int32_t code = c.Code();
+    if (PickerWord(c, host)) return true;
     if (code != Cmd("d1") && code != Cmd("d2") && code != Cmd("d3") && code != Cmd("d") && code != Cmd("t") &&
         code != Cmd("sl"))
         return false;

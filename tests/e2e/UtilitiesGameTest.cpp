@@ -33,6 +33,12 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
         {"line0", "\x96\x6B\x82\xCC\x8B\x75"},
         {"line1", "south river"},
         {"answer", "1"},  // the question answered yes
+        // No colour picker or file dialog headless: cancelled, the colour kept.
+        {"picked", "0"},
+        {"colour", "16744448"},
+        {"colourtext", "$ff8000"},
+        {"chosen", "0"},
+        {"chosenfile", ""},
         {"crc", "11ED"},
         {"decoded", "abc"},
         {"name", "file"},

@@ -1,7 +1,8 @@
 // The clipboard, a yes/no question and the utility words as a headless run
 // answers them: a Shift-JIS text goes on the run's clipboard and comes back,
 // a list's lines go on it joined and come back split into another list, the
-// dialog host answers the question yes, and the utility words work on texts,
+// dialog host answers the question yes (and cancels the colour picker and
+// the file dialog, which a headless run does not have), and the utility words work on texts,
 // file names and the game's own folder.
 @@reset
 \go,@@top
@@ -10,8 +11,8 @@
 \gvar,dlgs,dl
 \gvar,misc,mi
 \gvar,list,ls,back
-\gvar,str,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info
-\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot
+\gvar,str,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info,colourtext,chosenfile
+\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,picked,colour,chosen
 \scp,cb
 \gt
 \cal,emptykind=ResultInt[0]
@@ -38,6 +39,10 @@
 \scp,dl
 \d2,"Keep the copied text?","","Yes(Y)","No(N)"
 \cal,answer=ResultInt[0]
+\c,$ff8000
+\cal,picked=ResultInt[0],colour=ResultInt[1],colourtext=ResultStr[0]
+\o,"save.txt","","","txt","Text|*.txt"
+\cal,chosen=ResultInt[0],chosenfile=ResultStr[0]
 \scp,mi
 \crc,"abc"
 \cal,crc=ResultStr[0]

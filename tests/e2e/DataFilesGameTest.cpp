@@ -26,7 +26,7 @@ TEST(DataFilesGame, WritesReadsBackSortsAndComputes) {
         // The file: the second "volume" replaced the first, "plays" removed.
         {"vol", "90"}, {"name", "Alice"}, {"lines", "2"}, {"backcount", "2"}, {"backtext", "name=Alice;volume=90"},
         {"sorted", "Apple,apple,banana,pear"}, {"idxb", "2"}, {"swapped", "Apple"}, {"swappedvol", "90"},
-        {"viapathcount", "4"}, {"replk", "1"},
+        {"viapathcount", "4"}, {"replk", "1"}, {"restoredvol", "90"},
         {"mpow", "1024"}, {"msqrt", "3"}, {"mmin", "3"}, {"mmax", "9"}, {"mrnd0", "0"}, {"mrndneg", "0"},
         {"mabs", "-2147483648"}, {"msqr", "0"}, {"msqrtneg", "0"}, {"mpowbig", "2147483647"}, {"msin", "1000"},
         {"mcos", "1000"}, {"mtan", "999"}, {"matan", "1571"}, {"matan0", "0"},

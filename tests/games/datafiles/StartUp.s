@@ -5,10 +5,11 @@
 @@reset
 \go,@@top
 @@top
+\svar,int,loaded
 \gvar,list,opts,back,words,viapath
 \gvar,file,f,g
 \gvar,math,m
-\gvar,int,vol,lines,backcount,missing,idxb,swappedvol,viapathcount,replk
+\gvar,int,vol,lines,backcount,missing,idxb,swappedvol,viapathcount,replk,restoredvol
 \gvar,int,mpow,msqrt,mmin,mmax,mrnd0,mrndneg,mabs,msqr,msqrtneg,mpowbig,msin,mcos,mtan,matan,matan0
 \gvar,str,name,fname,sorted,backtext,swapped
 \scp,opts
@@ -98,6 +99,23 @@
 \cal,matan=ResultInt[0]
 \atan,0,0
 \cal,matan0=ResultInt[0]
+// A saved game keeps a file object's file (g holds the name=value file
+// since the swap): cleared after the save, it is
+// back after the load ("loaded" is a system variable, outside the save).
+\scp,dat
+\s,"slot.svd"
+\time,100
+\if,loaded==1 \jmp,@@afterload \fi
+\scp,g
+\i
+\cal,loaded=1
+\scp,dat
+\l,"slot.svd"
+\time,99999999
+@@afterload
+\scp,g
+\g,"volume"
+\cal,restoredvol=ResultInt[0]
 // A file that is not there is an error; the lines loaded before stay.
 \scp,f
 \l,"nothing.txt"

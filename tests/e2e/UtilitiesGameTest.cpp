@@ -74,6 +74,10 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
     std::stringstream bytes;
     bytes << copy.rdbuf();
     EXPECT_NE(bytes.str().find("\\ptof,\"StartUp.s\",\"copy.s\""), std::string::npos);
+    // "exct" opened the copy once the dialog host agreed (a headless run
+    // only says so); a path outside the game root is never offered.
+    EXPECT_NE(r.err.find("zel: would open ./copy.s"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("elsewhere"), std::string::npos) << r.err;
     std::filesystem::remove_all(work);
 }
 

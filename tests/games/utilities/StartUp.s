@@ -75,6 +75,8 @@
 \ptof,"StartUp.s","copy.s"
 \gfe,"copy.s"
 \cal,copied=ResultInt[0]
+\exct,"copy.s",""
+\exct,"..\elsewhere.txt",""
 \glpk,0
 \cal,pack0=ResultInt[0]
 \glpk,9

@@ -35,6 +35,8 @@ TEST(DataFilesGame, WritesReadsBackSortsAndComputes) {
     std::string text;
     ASSERT_TRUE(zel::ReadWholeFile((work / "game" / "save" / "opts.txt").string(), text));
     EXPECT_EQ(text, "name=Alice\r\nvolume=90\r\n");
+    ASSERT_TRUE(zel::ReadWholeFile((work / "game" / "save" / "表" / "list.txt").string(), text));
+    EXPECT_EQ(text, "Apple\r\napple\r\nbanana\r\npear\r\n");
     std::filesystem::remove_all(work);
 }
 

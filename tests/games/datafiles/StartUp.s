@@ -44,6 +44,8 @@
 \cal,idxb=ResultInt[0]
 // Two file objects trade what they loaded.
 \stf,"save/words.txt"
+// A folder name whose second byte is 0x5C (表) is no separator.
+\stf,"save\表\list.txt"
 \scp,g
 \l,"save/words.txt"
 \swap,f,g

@@ -1,0 +1,49 @@
+// The built-in system information through the utility object: this
+// machine's operating system, processor, memory and root file system, the
+// headless display (the game's screen), and the queries that only mean
+// something on the original platform.
+@@reset
+\go,@@top
+@@top
+\gvar,misc,m
+\gvar,str,osname,osbuild,csd,dx,fver,cpuname,cpuvendor,sse2,x8664,memtotal,width,height,color,sound,drives,roottotal,rootfs,roottype,unknown
+\scp,m
+\info,"OS,Name"
+\cal,osname=ResultStr[0]
+\info,"OS,Build"
+\cal,osbuild=ResultStr[0]
+\info,"OS,CSDVersion"
+\cal,csd=ResultStr[0]
+\info,"DirectX,Version"
+\cal,dx=ResultStr[0]
+\info,"File,FileVersion,ddraw.dll"
+\cal,fver=ResultStr[0]
+\info,"CPU,Name"
+\cal,cpuname=ResultStr[0]
+\info,"cpu,VENDER"
+\cal,cpuvendor=ResultStr[0]
+\info,"CPU,SSE2"
+\cal,sse2=ResultStr[0]
+\info,"CPU,X8664"
+\cal,x8664=ResultStr[0]
+\info,"MEM,TotalMemory"
+\cal,memtotal=ResultStr[0]
+\info,"DISPLAY,Width"
+\cal,width=ResultStr[0]
+\info,"DISPLAY,Height"
+\cal,height=ResultStr[0]
+\info,"DISPLAY,Color"
+\cal,color=ResultStr[0]
+\info,"SOUND,Name,0"
+\cal,sound=ResultStr[0]
+\info,"DRIVE,drives"
+\cal,drives=ResultStr[0]
+\info,"DRIVE,Total,/"
+\cal,roottotal=ResultStr[0]
+\info,"DRIVE,FileSystem,/"
+\cal,rootfs=ResultStr[0]
+\info,"DRIVE,Type,/"
+\cal,roottype=ResultStr[0]
+\info,"NOSUCH,Thing"
+\cal,unknown=ResultStr[0]
+\wait,500

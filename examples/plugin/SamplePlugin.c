@@ -70,11 +70,6 @@ void ObjectTimeMove(ZelObjectHandle object) {
     --c->stepsLeft;
 }
 
-/* Writes text into a result slot, cut so that the NUL always fits. */
-static void Answer(ZelObjectParams* p, int slot, const char* text) {
-    snprintf(p->Str[slot], sizeof p->Str[slot], "%s", text);
-}
-
 int32_t ObjectOP(ZelObjectHandle object, char* command, ZelObjectParams* p) {
     Counter* c = (Counter*)object;
     if (!c) return 0;
@@ -95,10 +90,9 @@ int32_t ObjectOP(ZelObjectHandle object, char* command, ZelObjectParams* p) {
         return 1;
     }
     if (strcmp(command, "\\hello") == 0) {
-        char text[ZEL_OBJECT_TEXT_SIZE + 8];
-        snprintf(text, sizeof text, "hello, %s", c->name);
         memset(p, 0, sizeof *p);
-        Answer(p, 0, text);
+        /* At most 255 bytes and the NUL: a long name is cut. */
+        snprintf(p->Str[0], sizeof p->Str[0], "hello, %.240s", c->name);
         return 2;
     }
     if (strcmp(command, "\\move") == 0) {

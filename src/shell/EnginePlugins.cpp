@@ -56,8 +56,10 @@ bool PluginCommand(TZelObjectManager& objects, ICommandContext& c, std::string_v
         args[i - 1].Text = std::move(v.Text);
     }
     // The word as written, with its backslash.
-    std::string word(c.Field(0));
-    if (word.empty() || (word[0] != '\\' && word[0] != '@')) word.insert(0, "\\");
+    const std::string_view field = c.Field(0);
+    std::string word;
+    if (field.empty() || (field[0] != '\\' && field[0] != '@')) word = "\\";
+    word += field;
     TPluginAnswer answer;
     p->object.Command(word, args, answer);
     if (answer.Result == 0) return false;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "E2eSupport.h"
@@ -72,6 +73,25 @@ TEST(PluginGame, RefusedPluginsLeaveTheGameRunningAndAreNamedOnce) {
     EXPECT_EQ(r.err.find(notice, at + 1), std::string::npos) << "said more than once:\n" << r.err;
     EXPECT_EQ(DumpValue(r.dump, "added"), "0");
     EXPECT_EQ(DumpValue(r.dump, "hello"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// An allowed plug-in that is no library stops the start-up with a message
+// naming its path, as the Windows engine's set-up failure did.
+TEST(PluginGame, AnAllowedPluginThatDoesNotLoadStopsTheStartUp) {
+    const fs::path work = WorkFolder("plugin_broken");
+    const fs::path root = work / "game";
+    ASSERT_TRUE(PackGame(GameSource("plugin"), root));
+    fs::create_directories(root / "DLL");
+    std::ofstream(root / "DLL" / "counter.so") << "not a library";
+    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    const RunResult r = RunPacked(root, work, {.frames = 5, .step = 50, .extra = "--allow-plugins"});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("Not Found ObjectDLL"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DLL/counter.so)"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -110,6 +110,7 @@
 \gvar,btn,go1,go2,go3,t1,t2,t3
 \gvar,sbtn,sa,sk,sl,sv,sm
 \gvar,dlg,nm
+\gvar,dlgs,ask
 \gvar,int,choice,pick
 \gvar,str,place,name
 \gvar,int,scene,loops,autopages
@@ -495,4 +496,8 @@
 \scp,screen
 \i
 \cal,loops=loops+1
+// The player chooses: the title again, or leave (the engine asks once more).
+\scp,ask
+\d2,"もう一度タイトルから遊びますか？　Back to the title?","","はい(Y)","いいえ(N)"
+\if,ResultInt[0]==0 \scp,sy \e \fi
 \go,@@title

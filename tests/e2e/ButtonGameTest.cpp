@@ -20,24 +20,15 @@ using namespace zel::e2e;
 namespace {
 
 TEST(ButtonGame, ClickPicksABranchAndKeysMoveTheFocus) {
-    ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-    const fs::path work = fs::temp_directory_path() / ("zel_buttons_" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "game" / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "buttons";
-    ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (work / "game" / "GameData" / "data0.pack").string() + " " +
-                    src.string() + " --sjis-from-utf8 >/dev/null"),
-              0);
-    const fs::path err = work / "err.txt", dump = work / "dump.txt", shot = work / "s3.png";
-    const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 24 --step 100 --input " +
-                             (src / "play.txt").string() + " --screenshot 3:" + shot.string() + " --dump-vars " +
-                             dump.string() + " " + (work / "game").string() + " >/dev/null 2>" + err.string());
-    std::string errText;
-    zel::ReadWholeFile(err.string(), errText);
-    ASSERT_EQ(status, 0) << errText;
+    const fs::path work = WorkFolder("buttons");
+    const RunResult r =
+        RunGame("buttons", work,
+                {.frames = 24, .step = 100, .input = GameFile("buttons", "play.txt"), .shots = {{3, "s3.png"}}});
+    ASSERT_EQ(r.status, 0) << r.err;
 
-    std::string png, why;
-    ASSERT_TRUE(zel::ReadWholeFile(shot.string(), png));
+    const std::string& png = r.pngs[0];
+    std::string why;
+    ASSERT_FALSE(png.empty());
     Picture p;
     ASSERT_TRUE(DecodeRgbPng(png, p, why)) << why;
     ASSERT_EQ(p.width, 320);
@@ -49,8 +40,8 @@ TEST(ButtonGame, ClickPicksABranchAndKeysMoveTheFocus) {
     EXPECT_FALSE(Near(p.At(110, 120), 0x00FF00, 8));
     EXPECT_FALSE(Near(p.At(60, 90), 0xFF0000, 8));
 
-    std::string vars;
-    ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
+    const std::string& vars = r.dump;
+    ASSERT_FALSE(vars.empty());  // the dump was written
     for (const char* line : {"2\tchosen\tint\t1\t2\n", "2\tbranch\tstr\t1\tsecond\n", "2\tsecond\tint\t1\t3\n",
                              "2\tthird\tint\t1\t2\n", "2\twaits\tint\t1\t3\n"})
         EXPECT_NE(vars.find(line), std::string::npos) << line << vars;

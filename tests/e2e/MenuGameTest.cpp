@@ -21,30 +21,18 @@ namespace {
 constexpr uint32_t kBackground = 0x336699, kFirst = 0xC82828, kSecond = 0x28C828;
 
 TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
-    ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-    const fs::path work = fs::temp_directory_path() / ("zel_menu_" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "game" / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "menu";
-    ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (work / "game" / "GameData" / "data0.pack").string() + " " +
-                    src.string() + " --sjis-from-utf8 >/dev/null"),
-              0);
+    const fs::path work = WorkFolder("menu");
     // The right button goes up before frame 11, whose script frame asks for
     // the menu; it is open from frame 12 until the click of frame 20 (seen in
     // frame 21) gives the save result.
     const int frames[] = {8, 15, 25};
-    std::string args;
-    for (int f : frames)
-        args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
-    const fs::path err = work / "err.txt", dump = work / "dump.txt";
-    const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 30 --step 100 --input " +
-                             (src / "play.txt").string() + args + " --dump-vars " + dump.string() + " " +
-                             (work / "game").string() + " >/dev/null 2>" + err.string());
-    std::string errText, vars;
-    zel::ReadWholeFile(err.string(), errText);
-    zel::ReadWholeFile(dump.string(), vars);
+    RunOptions o{.frames = 30, .step = 100, .input = GameFile("menu", "play.txt")};
+    for (int f : frames) o.shots.emplace_back(f, "s" + std::to_string(f) + ".png");
+    const RunResult r = RunGame("menu", work, o);
+    const std::string& errText = r.err;
+    const std::string& vars = r.dump;
     // The save entry opens the save screen (this game has no layout for it).
-    EXPECT_EQ(status, 0) << errText;
+    EXPECT_EQ(r.status, 0) << errText;
     EXPECT_EQ(errText.find("[ERROR]"), std::string::npos) << errText;
 
     // The typed name reached the script as Shift-JIS (太郎 = 91 BE 98 59).
@@ -53,9 +41,9 @@ TEST(MenuGame, ARightClickOpensTheMenuAndSaveAsksForTheSaveScreen) {
 
     Picture shot[3];
     for (int i = 0; i < 3; ++i) {
-        std::string png, why;
-        ASSERT_TRUE(zel::ReadWholeFile((work / ("s" + std::to_string(frames[i]) + ".png")).string(), png));
-        ASSERT_TRUE(DecodeRgbPng(png, shot[i], why)) << why;
+        std::string why;
+        ASSERT_FALSE(r.pngs[size_t(i)].empty());
+        ASSERT_TRUE(DecodeRgbPng(r.pngs[size_t(i)], shot[i], why)) << why;
         ASSERT_EQ(shot[i].width, 320);
     }
     // Before: the game's screen, no entry. Open: the frozen screen under the

@@ -35,35 +35,22 @@ bool SameCells(const Picture& a, int ja, const Picture& b, int jb) {
 }
 
 TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
-    ASSERT_TRUE(std::string(ZELPACK_BIN).size() > 0) << "zelpack is not built";
-    const fs::path work = fs::temp_directory_path() / ("zel_messages_" + std::to_string(::getpid()));
-    fs::remove_all(work);
-    fs::create_directories(work / "game" / "GameData");
-    const fs::path src = fs::path(ZEL_SOURCE_DIR) / "tests" / "games" / "messages";
-    ASSERT_EQ(Shell(std::string(ZELPACK_BIN) + " create " + (work / "game" / "GameData" / "data0.pack").string() + " " +
-                    src.string() + " --sjis-from-utf8 >/dev/null"),
-              0);
+    const fs::path work = WorkFolder("messages");
     // 100 ms a frame, one character a frame from frame 2 (the "[spd,100]"
     // before the text sets the pace of its first character too); the
     // script's 16th look finds the page full, and the click of frame 20
     // turns it.
     const int frames[] = {5, 9, 19, 30};
-    std::string args;
-    for (int f : frames)
-        args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
-    const fs::path err = work / "err.txt", dump = work / "dump.txt";
-    const int status = Shell(std::string(ZEL_BIN) + " --headless --frames 30 --step 100 --input " +
-                             (src / "play.txt").string() + args + " --dump-vars " + dump.string() + " " +
-                             (work / "game").string() + " >/dev/null 2>" + err.string());
-    std::string errText;
-    zel::ReadWholeFile(err.string(), errText);
-    ASSERT_EQ(status, 0) << errText;
+    RunOptions o{.frames = 30, .step = 100, .input = GameFile("messages", "play.txt")};
+    for (int f : frames) o.shots.emplace_back(f, "s" + std::to_string(f) + ".png");
+    const RunResult r = RunGame("messages", work, o);
+    ASSERT_EQ(r.status, 0) << r.err;
 
     Picture shot[4];
     for (int i = 0; i < 4; ++i) {
-        std::string png, why;
-        ASSERT_TRUE(zel::ReadWholeFile((work / ("s" + std::to_string(frames[i]) + ".png")).string(), png));
-        ASSERT_TRUE(DecodeRgbPng(png, shot[i], why)) << why;
+        std::string why;
+        ASSERT_FALSE(r.pngs[size_t(i)].empty());
+        ASSERT_TRUE(DecodeRgbPng(r.pngs[size_t(i)], shot[i], why)) << why;
         ASSERT_EQ(shot[i].width, 320);
     }
     // Growing: four characters at frame 5; at frame 9 the first line and one
@@ -81,8 +68,8 @@ TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
     for (int k = 0; k < 3; ++k) EXPECT_GT(Ink(shot[3], k, 1), 10) << k;
     EXPECT_EQ(Ink(shot[3], 3, 1), 0);
 
-    std::string vars;
-    ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
+    const std::string& vars = r.dump;
+    ASSERT_FALSE(vars.empty());  // the dump was written
     for (const char* line : {"2\tbefore\tint\t1\t2\n", "2\tafter\tint\t1\t0\n", "2\tpenBefore\tint\t1\t64\n",
                              "2\tpenAfter\tint\t1\t32\n", "2\tfullFrame\tint\t1\t16\n"})
         EXPECT_NE(vars.find(line), std::string::npos) << line << vars.substr(vars.find("2\tbefore"));

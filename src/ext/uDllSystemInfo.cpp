@@ -11,12 +11,14 @@
 
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
+#include "ext/uScriptObjectDLL.h"
 
 namespace zel {
 
 namespace {
 
 constexpr const char* kNotApplicable = "N/A";
+constexpr size_t kAnswerMax = 1023;
 
 // The value of a "Name : value" line of /proc/cpuinfo (the first processor).
 std::string ProcField(const std::string& text, std::string_view name) {
@@ -153,7 +155,9 @@ std::string TDllSystemInfo::Query(std::string_view key) {
         while (!w.empty() && w.front() == ' ') w.erase(0, 1);
         while (!w.empty() && w.back() == ' ') w.pop_back();
     }
-    return Answer(words);
+    // An answer fits the 1024-byte buffer of the query contract, NUL included.
+    const std::string answer = Answer(words);
+    return std::string(CutOnCharacter(answer, kAnswerMax));
 }
 
 std::string TDllSystemInfo::CpuField(std::string_view name) {

@@ -103,6 +103,18 @@ TEST(SystemInfo, AnswersFromTheFactsGiven) {
     for (const auto& c : cases) EXPECT_EQ(info.Query(c.query), c.want) << c.query;
 }
 
+TEST(SystemInfo, AnswersFitTheQueryBuffer) {
+    TSystemSources s = Fake();
+    // 600 mount points of 3 bytes: the list is cut to 1023 bytes, NUL excluded.
+    s.mounts = [] {
+        std::vector<TMountFacts> all;
+        for (int i = 0; i < 600; ++i) all.push_back({"/m" + std::to_string(i % 10), "/dev/x", "ext4"});
+        return all;
+    };
+    TDllSystemInfo info(s);
+    EXPECT_EQ(info.Query("DRIVE,drives").size(), 1023u);
+}
+
 TEST(SystemInfo, NoDisplayOrSoundDevice) {
     TSystemSources s = Fake();
     s.display = [] { return TDisplayFacts{}; };

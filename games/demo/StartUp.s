@@ -214,9 +214,15 @@
 \scp,screen
 \fdi,0,600
 \wait,700
+// The wait ends every frame, so the C key can copy the game's first line
+// to the clipboard while the title waits for a button.
 @@titlewait
-\btn,0
+\btn,1
 \cal,pick=ResultBtnInt[0]
+\scp,inp
+\k,67
+\if,ResultInt[0]==1 \jmp,@@titlecopy \fi
+\if,pick==0 \jmp,@@titlewait \fi
 \scp,snd[1]
 \p,0
 // Load opens the load screen over the title (a cancel comes back here);
@@ -225,6 +231,10 @@
 \if,pick==3 \jmp,@@titlequit \fi
 \if,pick!=1 \jmp,@@titlewait \fi
 \jmp,@@name
+@@titlecopy
+\scp,clip
+\ct,"丘の上の約束　A promise on the hill"
+\jmp,@@titlewait
 @@titleload
 \scp,sy
 \l

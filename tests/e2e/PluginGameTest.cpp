@@ -95,3 +95,23 @@ TEST(PluginGame, AnAllowedPluginThatDoesNotLoadStopsTheStartUp) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PluginGame, ALoadedGameMakesItsPluginObjectsAfresh) {
+    const fs::path work = WorkFolder("plugin_save");
+    const fs::path root = work / "game";
+    ASSERT_TRUE(PackGame(GameSource("pluginsave"), root));
+    fs::create_directories(root / "DLL");
+    fs::copy_file(ZEL_SAMPLE_PLUGIN, root / "DLL" / "counter.so");
+    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    const RunResult r = RunPacked(root, work, {.frames = 30, .step = 50, .extra = "--allow-plugins"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "loaded"), "1");
+    EXPECT_EQ(DumpValue(r.dump, "beforesave"), "6");
+    EXPECT_EQ(DumpValue(r.dump, "afterload"), "1");
+    // Every object the plug-in made was destroyed before it was finalised.
+    EXPECT_EQ(r.err.find("were not destroyed"), std::string::npos) << r.err;
+}
+
+}  // namespace

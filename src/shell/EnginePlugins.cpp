@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "ext/PluginConsent.h"
@@ -79,8 +78,14 @@ void TEnginePlugins::Start(const TPluginPolicy& policy, IDialogHost* dialogs, co
     const std::vector<TPluginSetting> settings = Settings();
     std::vector<std::string> outside;
     files_ = ConfiguredPluginFiles(gameRoot, settings, &outside);
-    for (const std::string& path : outside)
-        ReportError("DLLObject: " + path + Sj(" はゲームのDLLフォルダーの外を指しているため読み込みません"));
+    // A path that leaves the game's DLL folder is never loaded; the player
+    // (or the author) is told once which settings were passed over.
+    if (!outside.empty()) {
+        std::string text = Sj("ゲームのDLLフォルダーの外にあるプラグインは読み込みません：");
+        for (const std::string& path : outside) text += "\n  DLLObject: " + path;
+        if (dialogs) dialogs->Message(text, Sj("ＯＫ"));
+        else std::fprintf(stderr, "zel: %s\n", SjisToUtf8(text).c_str());
+    }
     bool refusedPath = false;
     const std::string rewriter = FindPluginFile(gameRoot, "SCRREP.so", refusedPath);
     if (!rewriter.empty()) files_.push_back(rewriter);

@@ -115,3 +115,22 @@ TEST(PluginGame, ALoadedGameMakesItsPluginObjectsAfresh) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PluginGame, PluginPathsOutsideTheDllFolderAreRefused) {
+    const fs::path work = WorkFolder("plugin_path");
+    const fs::path root = work / "game";
+    ASSERT_TRUE(PackGame(GameSource("pluginpath"), root));
+    // The file the first setting points at exists beside the game root.
+    fs::create_directories(work / "DLL");
+    fs::copy_file(ZEL_SAMPLE_PLUGIN, work / "DLL" / "counter.so");
+    ::setenv("XDG_CONFIG_HOME", (work / "config").c_str(), 1);
+    const RunResult r = RunPacked(root, work, {.frames = 5, .step = 50, .extra = "--allow-plugins"});
+    EXPECT_EQ(r.status, 0) << r.err;  // the game starts without them
+    EXPECT_EQ(DumpValue(r.dump, "started"), "1");
+    EXPECT_NE(r.err.find("DLLObject: ..\\DLL\\counter.dll"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("DLLObject: /tmp/counter.so"), std::string::npos) << r.err;
+}
+
+}  // namespace

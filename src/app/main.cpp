@@ -233,6 +233,7 @@ int RunHeadless(const Options& o) {
     TInputReplay replay(o.inputEvents);
     // Text the script commits is what the player types into the next text dialog.
     replay.onText = [&dialogs](const std::string& utf8) { dialogs.QueueText(utf8); };
+    replay.onAnswer = [&dialogs](int32_t answer) { dialogs.QueueAnswer(answer); };
     // A clipboard of the run's own; a headless run opens nothing on the
     // desktop, it says what the player would have seen opened.
     TMemoryClipboard clipboard;

@@ -82,6 +82,9 @@ bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, st
                 return fail("pad wants a, b, start, up, down, left or right");
             push(TInputEvent::Down, code, 0, frame);
             push(TInputEvent::Up, code, 0, frame + 1);
+        } else if (kind == "answer") {
+            if (!need(1) || !Int(w[2], x) || x < -1 || x > 1) return fail("answer wants 1, 0 or -1");
+            push(TInputEvent::Answer, x, 0, frame);
         } else if (kind == "text") {
             const size_t at = line.find(kind, line.find(w[0]) + w[0].size()) + kind.size();
             std::string_view text = line.substr(at);
@@ -114,6 +117,9 @@ void TInputReplay::Deliver(int32_t frame, TLiveInput& live) {
             case TInputEvent::Wheel: live.wheel += e.a; break;
             case TInputEvent::Text:
                 if (onText) onText(e.text);
+                break;
+            case TInputEvent::Answer:
+                if (onAnswer) onAnswer(e.a);
                 break;
         }
     }

@@ -13,6 +13,8 @@
 //   pad BUTTON      a game-pad button pressed in frame F, let go before F + 1:
 //                   a, b, start, up, down, left, right (or any SDL pad name)
 //   text UTF8       text an IME commits (the rest of the line)
+//   answer N        the answer of the next question a dialog asks: 1 yes,
+//                   0 no, -1 cancel (unanswered questions are answered yes)
 //   # ...           a comment; blank lines are skipped
 // Frames count from 1; the events of frame F are delivered before its tick.
 #pragma once
@@ -28,7 +30,7 @@ namespace zel {
 struct TLiveInput;
 
 struct TInputEvent {
-    enum Kind : uint8_t { Move, Down, Up, Wheel, Text };
+    enum Kind : uint8_t { Move, Down, Up, Wheel, Text, Answer };
     int32_t frame = 0;
     Kind kind = Move;
     int32_t a = 0, b = 0;  // x, y for Move; slot for Down and Up; steps for Wheel
@@ -47,6 +49,8 @@ public:
     // delivered. Committed text goes to onText.
     void Deliver(int32_t frame, TLiveInput& live);
     std::function<void(const std::string& utf8)> onText;
+    // An answer for the dialog host's next question.
+    std::function<void(int32_t answer)> onAnswer;
     int32_t LastFrame() const { return events_.empty() ? 0 : events_.back().frame; }
 
 private:

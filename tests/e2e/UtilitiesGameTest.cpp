@@ -1,7 +1,8 @@
 // The clipboard, standard-dialog and utility words end to end:
 // tests/games/utilities puts a Shift-JIS text on the headless run's own
 // clipboard and reads it back, moves a list's lines through it, asks a yes/no
-// question the run's dialog host answers yes, and runs the utility words.
+// question the run's input answers no and another the dialog host answers
+// yes, and runs the utility words.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,7 +18,7 @@ namespace {
 
 TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
     const auto work = WorkFolder("utilities");
-    const RunResult r = RunGame("utilities", work, {.frames = 5});
+    const RunResult r = RunGame("utilities", work, {.frames = 5, .input = GameFile("utilities", "play.txt")});
     ASSERT_EQ(r.status, 0) << r.err;
     struct Case {
         const char* name;
@@ -32,7 +33,8 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
         {"lines", "2"},
         {"line0", "\x96\x6B\x82\xCC\x8B\x75"},
         {"line1", "south river"},
-        {"answer", "1"},  // the question answered yes
+        {"answer", "0"},   // answered no by the run's input ("answer 0")
+        {"answer2", "1"},  // then yes, the dialog host's own answer
         // No colour picker or file dialog headless: cancelled, the colour kept.
         {"picked", "0"},
         {"colour", "16744448"},

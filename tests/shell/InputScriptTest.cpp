@@ -30,6 +30,7 @@ TEST(InputScript, LinesBecomeEventsOfTheirFrames) {
         "9 down right\n"
         "10 up right\n"
         "11 text \xE6\xBC\xA2\xE5\xAD\x97 ok\n"
+        "12 answer -1\n"
         "4 move 1 1\n";
     std::vector<TInputEvent> ev;
     std::string err;
@@ -41,7 +42,8 @@ TEST(InputScript, LinesBecomeEventsOfTheirFrames) {
     const std::vector<std::string> want = {
         "3:0:10:20", "4:0:1:1",  "5:0:40:50", "5:1:1:0",  "5:1:13:0",
         "6:2:1:0",   "6:2:13:0", "6:1:17:0",  "7:2:17:0", "8:3:-2:0",
-        "9:1:27:0",  "9:1:2:0",  "10:2:27:0", "10:2:2:0", "11:4:0:0\xE6\xBC\xA2\xE5\xAD\x97 ok"};
+        "9:1:27:0",  "9:1:2:0",  "10:2:27:0", "10:2:2:0", "11:4:0:0\xE6\xBC\xA2\xE5\xAD\x97 ok",
+        "12:5:-1:0"};
     EXPECT_EQ(got, want);
 }
 
@@ -59,6 +61,8 @@ TEST(InputScript, BadLinesNameTheirLine) {
         {"1 pad triangle\n", "line 1: pad wants"},
         {"1 wheel 0\n", "line 1: wheel wants"},
         {"1 text\n", "line 1: text wants"},
+        {"1 answer 2\n", "line 1: answer wants 1, 0 or -1"},
+        {"1 answer yes\n", "line 1: answer wants"},
         {"1 jump 3\n", "line 1: unknown event \"jump\""},
         {"1\n", "line 1: an event kind must follow"},
         {"1 click 1 2 3\n", "line 1: click wants X Y"},

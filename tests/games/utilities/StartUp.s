@@ -1,9 +1,10 @@
-// The clipboard, a yes/no question and the utility words as a headless run
-// answers them: a Shift-JIS text goes on the run's clipboard and comes back,
-// a list's lines go on it joined and come back split into another list, the
-// dialog host answers the question yes (and cancels the colour picker and
-// the file dialog, which a headless run does not have), and the utility words work on texts,
-// file names and the game's own folder.
+// The clipboard, two yes/no questions and the utility words as a headless
+// run answers them: a Shift-JIS text goes on the run's clipboard and comes
+// back, a list's lines go on it joined and come back split into another
+// list, the run's input answers the first question no and the dialog host
+// the second yes (and cancels the colour picker and the file dialog, which a
+// headless run does not have), and the utility words work on texts, file
+// names and the game's own folder.
 @@reset
 \go,@@top
 @@top
@@ -12,7 +13,7 @@
 \gvar,misc,mi
 \gvar,list,ls,back
 \gvar,str,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info,colourtext,chosenfile
-\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,picked,colour,chosen
+\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,answer2,picked,colour,chosen
 \scp,cb
 \gt
 \cal,emptykind=ResultInt[0]
@@ -39,6 +40,8 @@
 \scp,dl
 \d2,"Keep the copied text?","","Yes(Y)","No(N)"
 \cal,answer=ResultInt[0]
+\d2,"Paste it somewhere?","","Yes(Y)","No(N)"
+\cal,answer2=ResultInt[0]
 \c,$ff8000
 \cal,picked=ResultInt[0],colour=ResultInt[1],colourtext=ResultStr[0]
 \o,"save.txt","","","txt","Text|*.txt"

@@ -52,25 +52,18 @@ fs::path FreshDemo(const std::string& tag) {
 TEST(DemoGame, PlaysThroughTheWholeStory) {
     ASSERT_TRUE(fs::exists(fs::path(ZEL_DEMO_DIR) / "GameData" / "data0.pack")) << "the demo game is not packed";
     const fs::path work = FreshDemo("story");
-    const fs::path err = work / "err.txt", dump = work / "dump.txt";
     const int frames[] = {38, 300, 395, 415, 560, 740, 1265, 1515, 1540, 1580, 1799, 850};
     constexpr int kShots = 12;
-    std::string args;
-    for (int f : frames)
-        args += " --screenshot " + std::to_string(f) + ":" + (work / ("s" + std::to_string(f) + ".png")).string();
+    RunOptions o{.frames = 1800, .step = 20, .input = ZEL_SOURCE_DIR "/tests/e2e/demo_playthrough.txt", .audio = true};
+    for (int f : frames) o.shots.emplace_back(f, "s" + std::to_string(f) + ".png");
     // Aoi's mouth while she speaks her first line, and while Ren speaks his.
     const int mouthFrames[] = {290, 294, 298, 302, 306, 310, 386};
-    for (int f : mouthFrames)
-        args += " --screenshot " + std::to_string(f) + ":" + (work / ("m" + std::to_string(f) + ".png")).string();
-    args += " --audio-out " + (work / "demo.wav").string();
+    for (int f : mouthFrames) o.shots.emplace_back(f, "m" + std::to_string(f) + ".png");
     // The wipe from morning to dusk, half way.
-    args += " --screenshot 1150:" + (work / "wipe.png").string();
-    const int status = Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 1800 --input " +
-                             ZEL_SOURCE_DIR "/tests/e2e/demo_playthrough.txt" + args + " --dump-vars " + dump.string() +
-                             " " + (work / "demo").string() + " >/dev/null 2>" + err.string());
-    std::string errText, errorLog;
-    zel::ReadWholeFile(err.string(), errText);
-    ASSERT_EQ(status, 0) << errText;
+    o.shots.emplace_back(1150, "wipe.png");
+    const RunResult run = RunPacked(work / "demo", work, o);
+    std::string errorLog;
+    ASSERT_EQ(run.status, 0) << run.err;
     zel::ReadWholeFile((work / "demo" / "ERRORLOG.txt").string(), errorLog);
     EXPECT_EQ(errorLog.find("[ERROR]"), std::string::npos) << errorLog;
 
@@ -165,8 +158,8 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     // And the title at the end.
     EXPECT_TRUE(light(end.At(500, 416))) << std::hex << end.At(500, 416);
 
-    std::string vars;
-    ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
+    const std::string& vars = run.dump;
+    ASSERT_FALSE(vars.empty());  // the dump was written
     EXPECT_EQ(GlobalStr(vars, "name"), "Hikari") << vars;
     EXPECT_EQ(GlobalInt(vars, "choice"), "2") << vars;
     EXPECT_EQ(GlobalStr(vars, "place"), "river") << vars;
@@ -198,7 +191,7 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     // ring out together and decay over a second, which no click, note or
     // voice of the demo does.
     std::string wav;
-    ASSERT_TRUE(zel::ReadWholeFile((work / "demo.wav").string(), wav));
+    ASSERT_TRUE(zel::ReadWholeFile((work / "out.wav").string(), wav));
     const std::vector<int16_t> left = WavLeftChannel(wav);
     auto partial = [&](size_t from, double hz) {  // Goertzel amplitude over 50 ms
         const size_t n = 2205;
@@ -228,12 +221,11 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
 // still; a cancelled name dialog gives the default name.
 TEST(DemoGame, WaitsOnTheTitleAndNamesAnUnnamedPlayerSora) {
     const fs::path work = FreshDemo("title");
-    const fs::path input = work / "play.txt", dump = work / "dump.txt", err = work / "err.txt";
+    const fs::path input = work / "play.txt", dump = work / "dump.txt";
     const fs::path a = work / "a.png", b = work / "b.png";
-    ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 300 --screenshot 100:" + a.string() +
-                    " --screenshot 299:" + b.string() + " --dump-vars " + dump.string() + " " +
-                    (work / "demo").string() + " >/dev/null 2>" + err.string()),
-              0);
+    ASSERT_EQ(
+        RunPacked(work / "demo", work, {.frames = 300, .step = 20, .shots = {{100, "a.png"}, {299, "b.png"}}}).status,
+        0);
     std::string vars, pa, pb;
     ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
     EXPECT_EQ(GlobalInt(vars, "scene"), "0") << vars;
@@ -243,9 +235,7 @@ TEST(DemoGame, WaitsOnTheTitleAndNamesAnUnnamedPlayerSora) {
     // New game with nothing typed: the dialog is cancelled.
     ASSERT_TRUE(zel::AtomicWriteFile(input.string(), "40 click 640 416\n"));
     fs::remove_all(work / "demo" / "SaveData");
-    ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 90 --input " + input.string() +
-                    " --dump-vars " + dump.string() + " " + (work / "demo").string() + " >/dev/null 2>" + err.string()),
-              0);
+    ASSERT_EQ(RunPacked(work / "demo", work, {.frames = 90, .step = 20, .input = input.string()}).status, 0);
     ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
     EXPECT_EQ(GlobalStr(vars, "name"), "Sora") << vars;
     EXPECT_EQ(GlobalInt(vars, "scene"), "2") << vars;
@@ -269,12 +259,9 @@ TEST(DemoGame, AutoAndSkipModesReachTheChoiceWithoutAClick) {
     for (const Case c : {Case{"65", 1600}, Case{"83", 200}}) {
         SCOPED_TRACE(c.key);
         const fs::path work = FreshDemo(std::string("mode") + c.key);
-        const fs::path input = work / "play.txt", dump = work / "dump.txt", err = work / "err.txt";
+        const fs::path input = work / "play.txt", dump = work / "dump.txt";
         ASSERT_TRUE(zel::AtomicWriteFile(input.string(), std::string("40 click 640 416\n110 key ") + c.key + "\n"));
-        ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames " + std::to_string(c.frames) +
-                        " --input " + input.string() + " --dump-vars " + dump.string() + " " +
-                        (work / "demo").string() + " >/dev/null 2>" + err.string()),
-                  0);
+        ASSERT_EQ(RunPacked(work / "demo", work, {.frames = c.frames, .step = 20, .input = input.string()}).status, 0);
         std::string vars;
         ASSERT_TRUE(zel::ReadWholeFile(dump.string(), vars));
         EXPECT_EQ(GlobalInt(vars, "scene"), "5") << vars;
@@ -302,10 +289,8 @@ double Correlation(const std::vector<int16_t>& s, double t1, double t2) {
 // sound repeats every ten seconds, to the sample.
 TEST(DemoGame, MusicPlaysAndTurnsAtItsLoopPoint) {
     const fs::path work = FreshDemo("music");
-    const fs::path wav = work / "out.wav", err = work / "err.txt";
-    ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 800 --audio-out " + wav.string() + " " +
-                    (work / "demo").string() + " >/dev/null 2>" + err.string()),
-              0);
+    const fs::path wav = work / "out.wav";
+    ASSERT_EQ(RunPacked(work / "demo", work, {.frames = 800, .step = 20, .audio = true}).status, 0);
     std::string bytes;
     ASSERT_TRUE(zel::ReadWholeFile(wav.string(), bytes));
     const std::vector<int16_t> left = WavLeftChannel(bytes);
@@ -324,7 +309,7 @@ TEST(DemoGame, MusicPlaysAndTurnsAtItsLoopPoint) {
 // exists, and after F5 it is not.
 TEST(DemoGame, MenuEntriesGlowUnderThePointerAndQuickLoadWaitsForAQuickSave) {
     const fs::path work = FreshDemo("menuglow");
-    const fs::path input = work / "play.txt", err = work / "err.txt";
+    const fs::path input = work / "play.txt";
     const fs::path before = work / "before.png", after = work / "after.png";
     // New game, a name, the first line; the menu with the pointer on "load";
     // back; F5; the menu again.
@@ -332,10 +317,12 @@ TEST(DemoGame, MenuEntriesGlowUnderThePointerAndQuickLoadWaitsForAQuickSave) {
                                      "35 text Hikari\n40 click 640 416\n300 click 640 300\n"
                                      "380 move 1060 214\n380 down right\n381 up right\n"
                                      "410 key 27\n440 key 116\n480 down right\n481 up right\n"));
-    ASSERT_EQ(Shell(std::string(ZEL_BIN) + " --headless --step 20 --frames 500 --input " + input.string() +
-                    " --screenshot 400:" + before.string() + " --screenshot 499:" + after.string() + " " +
-                    (work / "demo").string() + " >/dev/null 2>" + err.string()),
-              0);
+    ASSERT_EQ(
+        RunPacked(
+            work / "demo", work,
+            {.frames = 500, .step = 20, .input = input.string(), .shots = {{400, "before.png"}, {499, "after.png"}}})
+            .status,
+        0);
     std::string a, b;
     ASSERT_TRUE(zel::ReadWholeFile(before.string(), a));
     ASSERT_TRUE(zel::ReadWholeFile(after.string(), b));

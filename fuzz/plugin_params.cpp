@@ -11,8 +11,6 @@
 #include <cstring>
 #include <string>
 
-#include "FuzzSupport.h"
-#include "base/Sjis.h"
 #include "ext/uScriptObjectDLL.h"
 #include "zel/plugin.h"
 

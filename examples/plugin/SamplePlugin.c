@@ -1,8 +1,9 @@
 /* A sample script object plug-in: the class "counter" (the word is the game's
  * choice, in System/etc/Game.dat).
  *
- * Build it as a shared library and put it in the game folder as
- * DLL/counter.so, then name it in Game.dat:
+ * Build it as a shared library (the engine's build makes it as counter.so;
+ * on its own: cc -shared -fPIC -O2 -I include SamplePlugin.c -o counter.so)
+ * and put it in the game folder as DLL/counter.so, then name it in Game.dat:
  *
  *     DLLObject[0]=DLL\counter.dll,counter
  *

@@ -83,4 +83,21 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
     std::filesystem::remove_all(work);
 }
 
+// The demo's title copies the story's first line when C is pressed (and
+// only then) while it waits for a button.
+TEST(UtilitiesGame, TheDemoTitleCopiesALineOnTheCKey) {
+    const auto work = WorkFolder("democlip");
+    std::filesystem::copy(std::filesystem::path(ZEL_DEMO_DIR), work / "demo", std::filesystem::copy_options::recursive);
+    { std::ofstream(work / "c.txt") << "60 key 67\n"; }
+    const RunResult pressed = RunPacked(
+        work / "demo", work, {.frames = 80, .step = 20, .input = (work / "c.txt").string(), .extra = "--trace"});
+    ASSERT_EQ(pressed.status, 0) << pressed.err;
+    EXPECT_NE(pressed.out.find("\\ct,\""), std::string::npos);
+    const RunResult idle = RunPacked(work / "demo", work, {.frames = 80, .step = 20, .extra = "--trace"});
+    ASSERT_EQ(idle.status, 0) << idle.err;
+    EXPECT_NE(idle.out.find("@@titlewait"), std::string::npos);
+    EXPECT_EQ(idle.out.find("\\ct,\""), std::string::npos);
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace

@@ -35,6 +35,8 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
         {"line1", "south river"},
         {"answer", "0"},   // answered no by the run's input ("answer 0")
         {"answer2", "1"},  // then yes, the dialog host's own answer
+        {"named", "1"},
+        {"typedname", "\x95\x5C\x95\x5C"},  // 表表: the third name typed
         // No colour picker or file dialog headless: cancelled, the colour kept.
         {"picked", "0"},
         {"colour", "16744448"},
@@ -76,6 +78,12 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
     std::stringstream bytes;
     bytes << copy.rdbuf();
     EXPECT_NE(bytes.str().find("\\ptof,\"StartUp.s\",\"copy.s\""), std::string::npos);
+    // The two refused names were told why, the byte limit first.
+    const size_t limit = r.err.find("最大4文字(2バイト文字は2文字)までです。");
+    const size_t brace = r.err.find("使用禁止文字が含まれています。");
+    EXPECT_NE(limit, std::string::npos) << r.err;
+    EXPECT_NE(brace, std::string::npos) << r.err;
+    EXPECT_LT(limit, brace);
     // "exct" opened the copy once the dialog host agreed (a headless run
     // only says so); a path outside the game root is never offered.
     EXPECT_NE(r.err.find("zel: would open ./copy.s"), std::string::npos) << r.err;

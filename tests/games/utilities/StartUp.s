@@ -1,19 +1,21 @@
-// The clipboard, two yes/no questions and the utility words as a headless
-// run answers them: a Shift-JIS text goes on the run's clipboard and comes
-// back, a list's lines go on it joined and come back split into another
-// list, the run's input answers the first question no and the dialog host
-// the second yes (and cancels the colour picker and the file dialog, which a
-// headless run does not have), and the utility words work on texts, file
-// names and the game's own folder.
+// The clipboard, two yes/no questions, the text dialog and the utility words
+// as a headless run answers them: a Shift-JIS text goes on the run's
+// clipboard and comes back, a list's lines go on it joined and come back
+// split into another list, the run's input answers the first question no
+// and the dialog host the second yes, the text dialog refuses a typed name
+// over its four bytes and one with a brace and takes the third, the colour
+// picker and the file dialog (which a headless run does not have) cancel,
+// and the utility words work on texts, file names and the game's own folder.
 @@reset
 \go,@@top
 @@top
 \gvar,clip,cb
 \gvar,dlgs,dl
+\gvar,dlg,nm
 \gvar,misc,mi
 \gvar,list,ls,back
-\gvar,str,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info,colourtext,chosenfile
-\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,answer2,picked,colour,chosen
+\gvar,str,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info,colourtext,chosenfile,typedname
+\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,answer2,named,picked,colour,chosen
 \scp,cb
 \gt
 \cal,emptykind=ResultInt[0]
@@ -42,6 +44,13 @@
 \cal,answer=ResultInt[0]
 \d2,"Paste it somewhere?","","Yes(Y)","No(N)"
 \cal,answer2=ResultInt[0]
+\scp,nm
+\c,"Name"
+\p,"Four bytes at most"
+\l,4
+\e
+\cal,named=ResultInt[0],typedname=ResultStr[0]
+\scp,dl
 \c,$ff8000
 \cal,picked=ResultInt[0],colour=ResultInt[1],colourtext=ResultStr[0]
 \o,"save.txt","","","txt","Text|*.txt"

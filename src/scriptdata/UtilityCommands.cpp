@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "base/AtomicFile.h"
+#include "base/Errors.h"
 #include "base/HostPath.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -100,7 +101,12 @@ void CopyGameFileOut(ICommandContext& c, const TUtilityServices& s) {
     const std::string given = c.StrArg(1);
     std::unique_ptr<TMemoryStream> data;
     const std::string found = given.empty() ? std::string() : c.ResolvePath(given, true);
-    if (!found.empty() && s.files) data = s.files->OpenGameFile(found);
+    try {
+        if (!found.empty() && s.files) data = s.files->OpenGameFile(found);
+    } catch (const EZelError&) {
+        // Found but unreadable (a damaged pack entry): as good as missing.
+        data.reset();
+    }
     if (!data) {
         c.ReportError(Sj("\\fout:指定されたファイルが見つかりません"));
         return;

@@ -273,6 +273,10 @@
 // picture loaded with \l stays hidden until \e shows it.
 @@morning
 \cal,scene=2
+// The save texts name the scene: the save screen's slots and the quick
+// saves show where the player was ("%%%name0" in the slot template).
+\scp,sy
+\n,"朝の丘　Morning on the hill"
 \scp,screen
 \c
 \scp,bg
@@ -291,6 +295,8 @@
 // while the voice of her picture's stream channel ("sc", 13) is loud.
 @@arrive
 \cal,scene=3
+\scp,sy
+\n,"丘の上で　Up on the hill"
 \scp,aoi
 \l,"anim\aoi.b"
 \sc,13
@@ -340,6 +346,8 @@
 // user value 0 and its navigation point at its centre.
 @@choice
 \cal,scene=5
+\scp,sy
+\n,"どこへ行こう　Where to go"
 \sub,@@say,,"Aoi"
 どこへ行こうか？　Where shall we go?
 \msg
@@ -447,6 +455,8 @@
 // edge.
 @@dusk
 \cal,scene=6
+\scp,sy
+\n,"夕暮れ　Dusk"
 // The music's bass dips under the evening: the equalizer's eight points
 // over the bands, low to high, reached in two seconds (nine values: the
 // eight-point curve alone). Night brings it back.
@@ -496,6 +506,8 @@
 // Scene 8: night falls (a colour fade to black), and the title comes back.
 @@night
 \cal,scene=8
+\scp,sy
+\n,"夜　Night"
 \scp,snd[0]
 \eq,255,255,255,255,255,255,255,255,1000
 \scp,screen

@@ -117,6 +117,11 @@
 \gvar,list,prefs
 \gvar,msg,count
 \gvar,int,plays
+// The sample plug-in's object (DLL/counter.so, a "counter" class named in
+// Game.dat) counts the title's showings; a player who does not allow plug-ins
+// plays on without it.
+\gvar,counter,visits
+\gvar,str,machine,plugin
 \scp,keys
 \a,65537,click
 \a,13,keyclick
@@ -171,7 +176,7 @@
 // The count shows at the top left of the title.
 \scp,count
 \p,40,24,40,0
-\ts,0,0,600,40
+\ts,0,0,1000,72
 
 // The title screen: no menu, backlog, saves or modes until a story runs.
 @@title
@@ -211,6 +216,21 @@
 \cc
 \t,[s,24,24][c,$FFFFFFFF]遊んだ回数　Plays　
 \o,plays
+// Where the game runs, from the built-in system information, and what the
+// plug-in counts (nothing when it is not allowed).
+\scp,misc
+\info,"OS,Name"
+\cal,machine=ResultStr[0]
+\cal,ResultStr[0]=""
+\scp,visits
+\add,1
+\cal,plugin=ResultStr[0]
+\if,plugin=="" \cal,plugin="プラグインなし　no plug-in" \fi
+\scp,count
+\t,[n][s,18,18]
+\o,machine
+\t,　／　
+\o,plugin
 \scp,screen
 \fdi,0,600
 \wait,700

@@ -232,6 +232,17 @@ TEST(DemoGame, WaitsOnTheTitleAndNamesAnUnnamedPlayerSora) {
     ASSERT_TRUE(zel::ReadWholeFile(a.string(), pa));
     ASSERT_TRUE(zel::ReadWholeFile(b.string(), pb));
     EXPECT_EQ(pa, pb) << "the title screen moved";
+    // The title names the machine (the built-in system information) and, with
+    // plug-ins not allowed (as a headless run is unless told), plays on
+    // without the sample plug-in; allowed, its counter counts the showing.
+    const std::string machine = GlobalStr(vars, "machine");
+    EXPECT_TRUE(!machine.empty() && machine != "<none>") << vars;
+    EXPECT_NE(GlobalStr(vars, "plugin").find("no plug-in"), std::string::npos) << vars;
+    const fs::path other = FreshDemo("plugin");
+    const RunResult allowed = RunPacked(other / "demo", other, {.frames = 120, .step = 20, .extra = "--allow-plugins"});
+    ASSERT_EQ(allowed.status, 0) << allowed.err;
+    EXPECT_EQ(GlobalStr(allowed.dump, "plugin"), "count 1") << allowed.dump;
+    fs::remove_all(other);
     // New game with nothing typed: the dialog is cancelled.
     ASSERT_TRUE(zel::AtomicWriteFile(input.string(), "40 click 640 416\n"));
     fs::remove_all(work / "demo" / "SaveData");

@@ -65,8 +65,18 @@ void SplitCommandFields(std::string_view segment, std::vector<std::string>& out,
 // the player's keys, buttons and menu entries for those actions.
 namespace ScriptLockBit {
 enum : uint32_t {
-    Screen = 1, Save = 2, Load = 4, Config = 8, Log = 16, View = 32, Auto = 64, Skip = 128, Jump = 256,
-    Menu = 512, Reset = 1024, Minimize = 2048,
+    Screen = 1,
+    Save = 2,
+    Load = 4,
+    Config = 8,
+    Log = 16,
+    View = 32,
+    Auto = 64,
+    Skip = 128,
+    Jump = 256,
+    Menu = 512,
+    Reset = 1024,
+    Minimize = 2048,
 };
 }
 
@@ -198,9 +208,7 @@ public:
     // while the script-target flag is set, this script otherwise (also when
     // there is no parent).
     TZelScript& TargetScript();
-    const TZelScript& TargetScriptConst() const {
-        return state_.scriptTarget != 0 && parent_ ? *parent_ : *this;
-    }
+    const TZelScript& TargetScriptConst() const { return state_.scriptTarget != 0 && parent_ ? *parent_ : *this; }
     // Index of the current routine (the level of its local variables).
     int32_t Level() const { return thread_.Count() - 1; }
     TScriptRoutine& Routine() { return *thread_.Top(); }
@@ -328,7 +336,7 @@ private:
     ResetHook resetHook_;
     std::vector<std::unique_ptr<TFieldBuffer>> fieldBuffers_;
     int dispatchDepth_ = 0;
-    TZelObjectManager* objectManager_ = nullptr;  // the object host when it is the manager
+    TZelObjectManager* objectManager_ = nullptr;     // the object host when it is the manager
     std::unique_ptr<IScriptButtons> objectButtons_;  // the manager's buttons
     std::unique_ptr<TImageLib> cursorLayer_, noticeLayer_;
     int32_t selectSaveCalls_ = 0;

@@ -73,8 +73,7 @@ bool ListWord(ICommandContext& c, std::vector<std::string>& lines, TZelObjectMan
         case Cmd("aa"): {
             const int32_t i = c.IntArg(1);
             // Before line i; i = count appends.
-            if (i >= 0 && static_cast<size_t>(i) <= lines.size())
-                lines.insert(lines.begin() + i, c.StrArg(2));
+            if (i >= 0 && static_cast<size_t>(i) <= lines.size()) lines.insert(lines.begin() + i, c.StrArg(2));
             return true;
         }
         case Cmd("ad"): {
@@ -113,7 +112,8 @@ bool ListWord(ICommandContext& c, std::vector<std::string>& lines, TZelObjectMan
         case Cmd("i"): lines.clear(); return true;
         case Cmd("sw"): {
             const int32_t a = c.IntArg(1), b = c.IntArg(2);
-            if (InList(lines, a) && InList(lines, b)) std::swap(lines[static_cast<size_t>(a)], lines[static_cast<size_t>(b)]);
+            if (InList(lines, a) && InList(lines, b))
+                std::swap(lines[static_cast<size_t>(a)], lines[static_cast<size_t>(b)]);
             return true;
         }
         case Cmd("sort"): SortNoCase(lines); return true;
@@ -343,8 +343,8 @@ void RegisterDataCommands(TZelObjectManager& objects, IGameFiles* files, IGameSt
         return list && ListWord(c, list->List.Lines(), objects, files);
     });
     objects.Handlers().Register(kKindMath, [](ICommandContext& c, std::string_view) { return MathWord(c); });
-    objects.Handlers().Register(kKindPath,
-                                [&objects](ICommandContext& c, std::string_view) { return PathWord(c, objects.Paths()); });
+    objects.Handlers().Register(
+        kKindPath, [&objects](ICommandContext& c, std::string_view) { return PathWord(c, objects.Paths()); });
     if (!storage) return;
     RegisterPayloadKind<TFileObjectPayload>(
         objects, kKindFile, [storage] { return std::make_unique<TFileObjectPayload>(*storage); },

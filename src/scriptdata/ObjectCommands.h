@@ -52,9 +52,9 @@ constexpr int32_t Cmd(std::string_view word) {
 
 // One dispatched command as the object handlers receive it.
 struct TScriptCommand {
-    int32_t Code = -1;                                // packed command word
-    const std::vector<std::string>* Fields = nullptr; // field 0 is the command word; at least 9 fields
-    std::string_view Segment;                         // the segment as dispatched
+    int32_t Code = -1;                                 // packed command word
+    const std::vector<std::string>* Fields = nullptr;  // field 0 is the command word; at least 9 fields
+    std::string_view Segment;                          // the segment as dispatched
 };
 
 // What a command handler may use of the script that runs the command.
@@ -121,9 +121,7 @@ public:
     // Replaces what was registered for the type number.
     void Register(uint8_t typeNo, TObjectCommandHandler handler) { handlers_[typeNo] = std::move(handler); }
     // Null when nothing is registered.
-    const TObjectCommandHandler* Find(uint8_t typeNo) const {
-        return handlers_[typeNo] ? &handlers_[typeNo] : nullptr;
-    }
+    const TObjectCommandHandler* Find(uint8_t typeNo) const { return handlers_[typeNo] ? &handlers_[typeNo] : nullptr; }
 
 private:
     std::array<TObjectCommandHandler, 256> handlers_;

@@ -4,6 +4,9 @@
 #include <climits>
 #include <filesystem>
 
+#include "anim/AnimationBmpLib.h"
+#include "anim/ImageLib.h"
+#include "anim/ImageWipe.h"
 #include "base/ErrorLog.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
@@ -11,13 +14,10 @@
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "records/LogCommands.h"
-#include "records/RecordCommands.h"
 #include "records/MessageLog.h"
+#include "records/RecordCommands.h"
 #include "records/ZelRecords.h"
 #include "records/ZelSaveData.h"
-#include "anim/AnimationBmpLib.h"
-#include "anim/ImageWipe.h"
-#include "anim/ImageLib.h"
 #include "scriptdata/DataCommands.h"
 #include "scriptdata/ImageCommands.h"
 #include "scriptdata/MessageCommands.h"
@@ -25,14 +25,14 @@
 #include "scriptdata/ScrollBarCommands.h"
 #include "scriptdata/SoundCommands.h"
 #include "scriptdata/SystemCommands.h"
+#include "scriptdata/uZelObjectManager.h"
 #include "shell/EngineConfig.h"
 #include "shell/EngineSound.h"
-#include "shell/uZelSystemKey.h"
-#include "storage/GameFiles.h"
-#include "sound/Sound.h"
-#include "scriptdata/uZelObjectManager.h"
 #include "shell/ScriptScreen.h"
 #include "shell/SystemConfigLib.h"
+#include "shell/uZelSystemKey.h"
+#include "sound/Sound.h"
+#include "storage/GameFiles.h"
 
 namespace zel {
 
@@ -88,9 +88,7 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     // text-line prefix, which the "rep" words set.
     RegisterTextLineWords(script_->Objects().Handlers(),
                           {[](ICommandContext& c, const std::string& t) { c.TargetScript().SetTextPrefix(t); },
-                           [](ICommandContext& c, const std::string& t) {
-                               c.TargetScript().SetEmptyLineText(t);
-                           }});
+                           [](ICommandContext& c, const std::string& t) { c.TargetScript().SetEmptyLineText(t); }});
     // The wait-cursor and notice layers are drawn above the game in every
     // frame with the fixed pass, which View mode leaves out.
     script_->SetSystemLayers(std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()),

@@ -452,12 +452,14 @@ TEST(AnimPlayer, EffectTextsCallTheirFilters) {
         TARGB8888 got, want;
         got.NewImage(6, 4);
         for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 6; ++x) got.SetPixel(x, y, 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x30);
+            for (int32_t x = 0; x < 6; ++x)
+                got.SetPixel(x, y, 0xFF000000u | uint32_t(x * 40) << 16 | uint32_t(y * 60) << 8 | 0x30);
         want.AssignImage(got);
         ApplyImageEffects(got, ParseImageEffects(c.text));
         c.filter(want);
         for (int32_t y = 0; y < 4; ++y)
-            for (int32_t x = 0; x < 6; ++x) ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << c.text << " at " << x << "," << y;
+            for (int32_t x = 0; x < 6; ++x)
+                ASSERT_EQ(got.Pixel(x, y), want.Pixel(x, y)) << c.text << " at " << x << "," << y;
     }
 }
 

@@ -135,12 +135,15 @@ TEST(ImageFilters, BlurIsTwoBoxPassesWithRepeatedEdges) {
     };
     const Case cases[] = {
         {9, 7, 2, 0, 1, 1},  // a radius of 0 beside a positive one is 1: a 3 x 3 box
-        {9, 7, 8, 8, 4, 4},     {9, 7, 5, 9, 2, 4}, {1, 12, 6, 6, 3, 3},  // one column: the edges repeat
-        {12, 1, 4, 20, 2, 10},                                            // a box taller than the picture
-        {6, 5, -4, 4, 1, 2},                                              // a negative radius counts as 1
+        {9, 7, 8, 8, 4, 4},
+        {9, 7, 5, 9, 2, 4},
+        {1, 12, 6, 6, 3, 3},    // one column: the edges repeat
+        {12, 1, 4, 20, 2, 10},  // a box taller than the picture
+        {6, 5, -4, 4, 1, 2},    // a negative radius counts as 1
         {3, 3, 40, 40, 20, 20},
         // Sums beyond 32 bits: the 64-bit pass, radii limited to 2^22.
-        {4, 3, 20000, 2000, 10000, 1000}, {3, 2, 2147483647, 9, 1 << 22, 4},
+        {4, 3, 20000, 2000, 10000, 1000},
+        {3, 2, 2147483647, 9, 1 << 22, 4},
     };
     for (const Case& c : cases) {
         TARGB8888 img = Noise(c.w, c.h, static_cast<uint32_t>(c.w * 31) + static_cast<uint32_t>(c.a)), mid, want;

@@ -82,11 +82,12 @@ TEST(PlayerText, LengthAndCharacterChecks) {
     EXPECT_EQ(CheckPlayerText(std::string(5000, 'a'), -7), "");
     EXPECT_EQ(CheckPlayerText("", 0), "");
     const std::string forbidden = SjisToUtf8(Sj("使用禁止文字が含まれています。"));
-    for (const std::string& t : std::vector<std::string>{"a{b", "}", "a,b", "\"", "a\\b", "a\tb", std::string("\x01", 1)})
+    for (const std::string& t :
+         std::vector<std::string>{"a{b", "}", "a,b", "\"", "a\\b", "a\tb", std::string("\x01", 1)})
         EXPECT_EQ(SjisToUtf8(CheckPlayerText(t, 100)), forbidden) << t;
     // Trail bytes 0x5C and 0x7B are not a backslash or a brace.
-    EXPECT_EQ(CheckPlayerText("\x95\x5C", 2), "");      // 表
-    EXPECT_EQ(CheckPlayerText("\x83\x7B", 2), "");      // ボ
+    EXPECT_EQ(CheckPlayerText("\x95\x5C", 2), "");  // 表
+    EXPECT_EQ(CheckPlayerText("\x83\x7B", 2), "");  // ボ
     EXPECT_EQ(CheckPlayerText(Sj("表ボソ"), 6), "");
     // A lone lead byte at the end is one character, read no further.
     const std::string lone = std::string("ab\x83", 3);
@@ -110,7 +111,7 @@ TEST(PlayerText, ShowThroughTheHost) {
     d.SetMaximum(10);
     host.QueueText("01234567890");  // 11 bytes: refused, the dialog stays open
     host.QueueText("a{");           // refused
-    host.QueueText("名前");          // accepted
+    host.QueueText("名前");         // accepted
     EXPECT_EQ(d.Show(host), 1);
     EXPECT_EQ(d.Text(), Sj("名前"));
     ASSERT_EQ(host.History().size(), 3u);

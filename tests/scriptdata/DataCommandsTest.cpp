@@ -81,7 +81,9 @@ TEST_F(DataWords, ListTable) {
         {"sw outside is ignored", {"a", "b"}, {{"sw", "0", "5"}, {"sw", "-1", "0"}}, {"a", "b"}},
         {"sort without regard to case, stable", {"b", "A", "a", "C"}, {{"sort"}}, {"A", "a", "b", "C"}},
         // The second byte of a double-byte character is no letter: "\x83\x41" sorts before "\x83\x61".
-        {"sort leaves double-byte characters whole", {"\x83\x61", "z", "\x83\x41"}, {{"sort"}},
+        {"sort leaves double-byte characters whole",
+         {"\x83\x61", "z", "\x83\x41"},
+         {{"sort"}},
          {"z", "\x83\x41", "\x83\x61"}},
         {"ad drops blanks", {}, {{"ad", "\",\"", "\"x, y,,z\"", "1", "0"}}, {"x", "y", "", "z"}},
         {"s outside", {"a"}, {{"s", "5", "\"x\""}}, {"a"}, kUnset, "?", "\\s:範囲外の行にアクセスしました：5"},
@@ -93,9 +95,19 @@ TEST_F(DataWords, ListTable) {
         {"?v", {"a=1", "b=42"}, {{"?v", "\"B\""}}, {"a=1", "b=42"}, 42, "42"},
         {"?c", {"a", "b"}, {{"?c"}}, {"a", "b"}, 2, ""},
         {"asn copies another list", {"a"}, {{"asn", "\"other\""}}, {"o1", "o2"}},
-        {"asn of an unknown name", {"a"}, {{"asn", "\"none\""}}, {"a"}, kUnset, "?",
+        {"asn of an unknown name",
+         {"a"},
+         {{"asn", "\"none\""}},
+         {"a"},
+         kUnset,
+         "?",
          "\\asn:オブジェクトが存在しません：\"none\""},
-        {"asn of another kind", {"a"}, {{"asn", "\"m\""}}, {"a"}, kUnset, "?",
+        {"asn of another kind",
+         {"a"},
+         {{"asn", "\"m\""}},
+         {"a"},
+         kUnset,
+         "?",
          "\\asn:異なるオブジェクトはAssignできません：\"m\""},
     };
     for (const Case& k : cases) {
@@ -146,7 +158,7 @@ TEST_F(DataWords, MathTable) {
         {{"tan", "0"}, 0},
         {{"tan", "785"}, 999},
         {{"tan", "-785"}, -999},
-        {{"atan", "0", "0"}, 0},  // no angle: 0
+        {{"atan", "0", "0"}, 0},        // no angle: 0
         {{"atan", "1000", "0"}, 6283},  // the positive x axis is a full turn in the angle table
         {{"atan", "0", "1000"}, 1571},
         {{"atan", "-1000", "0"}, 3142},
@@ -169,7 +181,8 @@ TEST_F(DataWords, MathTable) {
 }
 
 TEST_F(DataWords, PathAddsBackslashAndDropsDuplicatesWithoutRegardToCase) {
-    for (const Command& cmd : std::vector<Command>{{"a", "\"cg\""}, {"a", "\"CG\\\""}, {"a", "\"bg\\\""}, {"a", "\"BG\""}})
+    for (const Command& cmd :
+         std::vector<Command>{{"a", "\"cg\""}, {"a", "\"CG\\\""}, {"a", "\"bg\\\""}, {"a", "\"BG\""}})
         EXPECT_TRUE(Run("p", cmd, kKindPath));
     EXPECT_EQ(mgr.Paths().Items(), (Lines{"cg\\", "bg\\"}));
     EXPECT_TRUE(Run("p", {"d", "\"CG\""}, kKindPath));

@@ -155,9 +155,9 @@ TEST(FileIOLib, LooseTextFilesAfterThePseudoFileHooks) {
     ASSERT_TRUE(f.Load("SAVE/opts.txt"));
     EXPECT_EQ(f.LineCount(), 3u);
     EXPECT_EQ(f.Value("c"), "3");
-    EXPECT_FALSE(f.Load("save\\run.s"));     // scripts never
+    EXPECT_FALSE(f.Load("save\\run.s"));         // scripts never
     EXPECT_FALSE(f.Load("..\\save\\opts.txt"));  // nothing outside the game folder
-    EXPECT_EQ(f.FileName(), "SAVE\\opts.txt");  // the failed loads kept the loaded file
+    EXPECT_EQ(f.FileName(), "SAVE\\opts.txt");   // the failed loads kept the loaded file
 }
 
 TEST(FileIOLib, NameValueLinesAndState) {

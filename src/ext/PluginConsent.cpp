@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "base/AtomicFile.h"
+#include "base/SjisText.h"
 
 namespace zel {
 
@@ -145,12 +146,8 @@ TPluginConsent::TAnswer TPluginConsent::Recall(const std::string& gameRoot,
     std::vector<std::string> prints;
     if (!Fingerprint(files, prints)) return TAnswer::Unknown;
     const std::string key = GameKey(gameRoot);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::vector<std::string> f = SplitTabs(std::string_view(text).substr(pos, end - pos));
-        pos = end + 1;
+    for (std::string_view line : SplitLines(text)) {
+        const std::vector<std::string> f = SplitTabs(line);
         if (f.size() < 2 || f[1] != key) continue;
         if (f.size() - 2 != prints.size() || !std::equal(prints.begin(), prints.end(), f.begin() + 2))
             return TAnswer::Unknown;
@@ -168,12 +165,7 @@ bool TPluginConsent::Remember(const std::string& gameRoot, const std::vector<std
     const std::string key = GameKey(gameRoot);
     std::string text, out;
     ReadWholeFile(file_, text);
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line = std::string_view(text).substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string_view line : SplitLines(text)) {
         const std::vector<std::string> f = SplitTabs(line);
         if (line.empty() || (f.size() >= 2 && f[1] == key)) continue;
         out.append(line).push_back('\n');

@@ -11,6 +11,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
+#include "base/SjisText.h"
 #include "ext/uScriptObjectDLL.h"
 
 namespace zel {
@@ -22,12 +23,7 @@ constexpr size_t kAnswerMax = 1023;
 
 // The value of a "Name : value" line of /proc/cpuinfo (the first processor).
 std::string ProcField(const std::string& text, std::string_view name) {
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::string_view line = std::string_view(text).substr(pos, end - pos);
-        pos = end + 1;
+    for (std::string_view line : SplitLines(text)) {
         if (line.empty()) break;  // the end of the first processor's block
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
@@ -50,14 +46,9 @@ std::string OsReleaseName(const TSystemSources& src) {
     std::string text;
     if (!src.readFile("/etc/os-release", text) && !src.readFile("/usr/lib/os-release", text)) return {};
     for (const char* key : {"PRETTY_NAME=", "NAME="}) {
-        size_t pos = 0;
-        while (pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(pos, end - pos);
-            pos = end + 1;
+        for (std::string_view line : SplitLines(text)) {
             if (line.rfind(key, 0) != 0) continue;
-            std::string v = line.substr(std::string_view(key).size());
+            std::string v(line.substr(std::string_view(key).size()));
             if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
                 v = v.substr(1, v.size() - 2);
             return v;

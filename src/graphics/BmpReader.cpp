@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/ByteFields.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -14,10 +15,8 @@ namespace zel {
 
 namespace {
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
+uint16_t U16(const uint8_t* p) { return GetLe16(p); }
+uint32_t U32(const uint8_t* p) { return GetLe32(p); }
 
 [[noreturn]] void Fail(const char* why) { throw EImageFileError(Sj("Bitmapの読み込みに失敗"), why); }
 

@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "base/ByteFields.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -64,10 +65,7 @@ void ReadArgb(const TMemoryStream& s, TARGB8888& out) {
     if (size < 25) Fail("file ends inside the header");
     const uint8_t kind = p[16];
     if (kind > 4) return;
-    auto i32 = [&](size_t at) {
-        return static_cast<int32_t>(uint32_t{p[at]} | uint32_t{p[at + 1]} << 8 | uint32_t{p[at + 2]} << 16 |
-                                    uint32_t{p[at + 3]} << 24);
-    };
+    auto i32 = [&](size_t at) { return GetI32(p + at); };
     const int64_t sizeA = std::max<int32_t>(i32(17), 0);
     const int64_t sizeB = std::max<int32_t>(i32(21), 0);
     if (25 + sizeA + sizeB > int64_t(size)) Fail("a part reaches past the end of the file");

@@ -16,11 +16,11 @@ namespace {
 
 class QuietSound : public zel::IAnimationSound {
 public:
-    void PlayEffect(const std::string&, const std::vector<uint8_t>& pcm, int32_t volume, bool) override {
+    void PlayEffect(int32_t, const std::string&, const std::vector<uint8_t>& pcm, int32_t volume, bool) override {
         if (volume < 0 || volume > 255 || pcm.size() % 4) __builtin_trap();
     }
-    void StopEffect() override {}
-    int32_t VoiceLevel() override { return level_ += 37, level_ & 0xFF; }
+    void StopEffect(int32_t) override {}
+    int32_t VoiceLevel(int32_t) override { return level_ += 37, level_ & 0xFF; }
 
 private:
     int32_t level_ = 0;

@@ -22,13 +22,16 @@ bool AtomicWriteFile(const std::string& path, std::string_view bytes, std::strin
     const size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     // One temporary name per file, which the next write reuses: a write cut
-    // short by a crash leaves at most that one file beside its target. It is
-    // never followed as a link (a planted link would redirect the write).
+    // short by a crash leaves at most that one file beside its target. The
+    // name is always made anew (O_EXCL): whatever stands there, a leftover, a
+    // planted link or another writer's file, is removed first, so a link is
+    // never followed and two writers never write into one file (the one whose
+    // file was removed fails at its rename and reports it).
     const std::string tmp = path + ".tmp";
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0 && errno == ELOOP) {
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno == EEXIST) {
         ::unlink(tmp.c_str());
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     }
     if (fd < 0) return Fail(err, "cannot create a temporary file beside " + path);
     size_t done = 0;

@@ -191,8 +191,6 @@ void TZelScript::InvalidateCells() {
     if (services_.display) services_.display->InvalidateCells();
 }
 
-TZelScript& TZelScript::TargetScript() { return state_.scriptTarget != 0 && parent_ ? *parent_ : *this; }
-
 void TZelScript::SetRequest(int32_t request, std::string_view argument) {
     state_.request = request;
     state_.requestArgument.assign(argument);

@@ -207,8 +207,8 @@ public:
     // The script that object lookups and declarations act on: the parent
     // while the script-target flag is set, this script otherwise (also when
     // there is no parent).
-    TZelScript& TargetScript();
     const TZelScript& TargetScriptConst() const { return state_.scriptTarget != 0 && parent_ ? *parent_ : *this; }
+    TZelScript& TargetScript() { return const_cast<TZelScript&>(TargetScriptConst()); }
     // Index of the current routine (the level of its local variables).
     int32_t Level() const { return thread_.Count() - 1; }
     TScriptRoutine& Routine() { return *thread_.Top(); }

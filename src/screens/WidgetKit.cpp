@@ -164,4 +164,79 @@ void TKitTextView::Draw(TARGB8888& image, const TKitPainter& p, bool focused) co
     }
 }
 
+int32_t TKitSlider::PositionAt(int32_t x) const {
+    const int32_t w = std::max<int32_t>(rect.Width() - 12, 1);
+    const int64_t at = int64_t{std::clamp(x - rect.left - 6, 0, w)} * std::max(maximum, 0);
+    return static_cast<int32_t>((at + w / 2) / w);
+}
+
+void TKitSlider::Draw(TARGB8888& image, const TKitPainter& p, bool focused) const {
+    const int32_t mid = rect.top + rect.Height() / 2;
+    if (focused) p.Box(image, rect, kitcolour::Face, kitcolour::Focus, 1);
+    p.Box(image, {rect.left + 6, mid - 2, rect.right - 6, mid + 2}, kitcolour::Field, kitcolour::Border);
+    const int32_t w = std::max<int32_t>(rect.Width() - 12, 1);
+    const int32_t x =
+        rect.left + 6 +
+        static_cast<int32_t>(int64_t{std::clamp(position, 0, std::max(maximum, 0))} * w / std::max(maximum, 1));
+    p.Box(image, {x - 5, rect.top + 2, x + 5, rect.bottom - 2}, kitcolour::Button,
+          focused ? kitcolour::Focus : kitcolour::Border);
+}
+
+void TKitCheck::Draw(TARGB8888& image, const TKitPainter& p, bool focused) const {
+    const int32_t size = std::min(rect.Height(), p.Cell() + 2);
+    const TRect box{rect.left, rect.top + (rect.Height() - size) / 2, rect.left + size,
+                    rect.top + (rect.Height() - size) / 2 + size};
+    p.Box(image, box, kitcolour::Field, focused ? kitcolour::Focus : kitcolour::Border, focused ? 2 : 1);
+    if (checked) image.FillRect(box.left + 4, box.top + 4, box.right - 4, box.bottom - 4, kitcolour::Focus);
+    p.Text(image, box.right + 6, rect.top + (rect.Height() - p.Cell()) / 2, caption, kitcolour::Text);
+}
+
+bool TKitChoice::Step(int32_t by) {
+    const int32_t n = static_cast<int32_t>(items.size());
+    const int32_t next = std::clamp(selected + by, 0, std::max(n - 1, 0));
+    if (next == selected) return false;
+    selected = next;
+    return true;
+}
+
+void TKitChoice::Draw(TARGB8888& image, const TKitPainter& p, bool focused) const {
+    p.Box(image, rect, kitcolour::Field, focused ? kitcolour::Focus : kitcolour::Border, focused ? 2 : 1);
+    const int32_t y = rect.top + (rect.Height() - p.Cell()) / 2;
+    const int32_t n = static_cast<int32_t>(items.size());
+    p.Text(image, rect.left + 6, y, "<", selected > 0 ? kitcolour::Text : kitcolour::Border);
+    p.Text(image, rect.right - 6 - p.Cell() / 2, y, ">", selected + 1 < n ? kitcolour::Text : kitcolour::Border);
+    if (selected >= 0 && selected < n) {
+        const std::string& t = items[static_cast<size_t>(selected)];
+        p.Text(image, rect.left + (rect.Width() - p.TextWidth(t)) / 2, y, t, kitcolour::Text);
+    }
+}
+
+TRect TKitTabs::TabRect(size_t i, const TKitPainter& p) const {
+    int32_t x = rect.left;
+    for (size_t k = 0; k < captions.size(); ++k) {
+        const int32_t w = p.TextWidth(captions[k]) + 20;
+        if (k == i) return {x, rect.top, x + w, rect.bottom};
+        x += w + 2;
+    }
+    return {};
+}
+
+int32_t TKitTabs::HitTest(int32_t x, int32_t y, const TKitPainter& p) const {
+    for (size_t i = 0; i < captions.size(); ++i)
+        if (TabRect(i, p).Contains(x, y)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TKitTabs::Draw(TARGB8888& image, const TKitPainter& p, bool focused) const {
+    image.FillRect(rect.left, rect.bottom - 1, rect.right, rect.bottom, kitcolour::Border);
+    for (size_t i = 0; i < captions.size(); ++i) {
+        const TRect r = TabRect(i, p);
+        const bool on = static_cast<int32_t>(i) == current;
+        p.Box(image, {r.left, r.top + (on ? 0 : 3), r.right, r.bottom + (on ? 1 : 0)},
+              on ? kitcolour::Face : kitcolour::Button, on && focused ? kitcolour::Focus : kitcolour::Border,
+              on && focused ? 2 : 1);
+        p.Text(image, r.left + 10, r.top + (r.Height() - p.Cell()) / 2 + (on ? 0 : 2), captions[i], kitcolour::Text);
+    }
+}
+
 }  // namespace zel

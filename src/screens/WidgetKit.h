@@ -1,6 +1,7 @@
 // The small widget kit the engine's own dialogs are drawn with, in the game
-// window over the game's picture: a panel, a label, a button, a text field
-// and a scrolling text view. Widgets draw into a TARGB8888 with the outline
+// window over the game's picture: a panel, a label, a button, a text field,
+// a scrolling text view, and the settings controls (a slider, a check box, a
+// choice stepped through with arrows, a row of page tabs). Widgets draw into a TARGB8888 with the outline
 // font of font slot 0 and take kit events, which the dialog surface makes
 // from mouse, keyboard, game pad and IME input.
 #pragma once
@@ -113,6 +114,47 @@ public:
 private:
     std::vector<std::string> lines_;
     int32_t top_ = 0;
+};
+
+// A horizontal slider: a track with a knob, position 0..maximum.
+struct TKitSlider {
+    TRect rect;
+    int32_t position = 0, maximum = 100;
+    // The position under the pointer's x, clamped to the track.
+    int32_t PositionAt(int32_t x) const;
+    void Draw(TARGB8888& image, const TKitPainter& p, bool focused) const;
+};
+
+// A check box with its caption to the right of the box.
+struct TKitCheck {
+    TRect rect;
+    std::string caption;
+    bool checked = false;
+    void Draw(TARGB8888& image, const TKitPainter& p, bool focused) const;
+};
+
+// One of a few items, shown between a "<" and a ">" arrow: the arrows (or
+// Left and Right) step through the items, stopping at either end.
+struct TKitChoice {
+    TRect rect;
+    std::vector<std::string> items;
+    int32_t selected = 0;
+    // Steps by one item; true when the choice changed.
+    bool Step(int32_t by);
+    // A press at x: the left half steps back, the right half forward.
+    bool PressAt(int32_t x) { return Step(x < rect.left + rect.Width() / 2 ? -1 : 1); }
+    void Draw(TARGB8888& image, const TKitPainter& p, bool focused) const;
+};
+
+// A row of page tabs along the top of a panel's client area.
+struct TKitTabs {
+    TRect rect;
+    std::vector<std::string> captions;
+    int32_t current = 0;
+    TRect TabRect(size_t i, const TKitPainter& p) const;
+    // The tab under (x, y), or -1.
+    int32_t HitTest(int32_t x, int32_t y, const TKitPainter& p) const;
+    void Draw(TARGB8888& image, const TKitPainter& p, bool focused) const;
 };
 
 }  // namespace zel

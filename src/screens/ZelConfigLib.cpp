@@ -1,0 +1,494 @@
+#include "screens/ZelConfigLib.h"
+
+#include <algorithm>
+
+#include "base/NameValueText.h"
+#include "base/Sjis.h"
+#include "base/SjisText.h"
+#include "graphics/ARGB8888Lib.h"
+#include "platform/Dialogs.h"
+#include "scriptdata/ConfigCommands.h"
+#include "storage/GameFiles.h"
+
+namespace zel {
+
+namespace {
+
+// The user settings the dialog's copy holds (every integer key of the
+// settings file); the fonts and the 32 actors are copied beside them.
+constexpr const char* kUserKeys[] = {
+    "FullScreen",   "ColorMode",    "FPSLimit",         "Interlace",         "StreamLength", "CacheSize",
+    "UseGamePad",   "MovieDecoder", "CRCCheck",         "SurfaceMemory",     "TaskTrayMode", "ForceDirectSoundMode",
+    "BGMVolume",    "VOICEVolume",  "SEVolume",         "BGMMute",           "VOICEMute",    "SEMute",
+    "MessageSpeed", "MessageAlpha", "AutoPlayWaitTime", "AutoPlayClickTime",
+};
+
+constexpr int32_t kCacheStep = 0xA00000;
+
+int32_t RoundedRatio(int64_t v, int64_t mul, int64_t div) { return static_cast<int32_t>((v * mul + div / 2) / div); }
+
+std::string Percent(int32_t v) { return std::to_string(RoundedRatio(v, 100, 255)) + Sj(" ％"); }
+std::string Millis(int32_t v) { return std::to_string(v) + Sj(" ミリ秒"); }
+
+}  // namespace
+
+// One row of a page: a slider, a choice or a check box over one setting.
+struct TZelConfig::TControl {
+    enum class Kind : uint8_t { Slider, Choice, Check } kind = Kind::Slider;
+    std::string label;
+    TKitSlider slider;
+    TKitChoice choice;
+    TKitCheck check;
+    TRect rect;
+    // The setting (live or default) the control edits.
+    std::function<int32_t&(bool defaults)> setting;
+    // Control position from a setting value, and the value of a position.
+    std::function<int32_t(int32_t value)> toPosition;
+    std::function<int32_t(int32_t position)> toValue;
+    std::function<std::string(int32_t value)> shown;
+    TConfigLive live = TConfigLive::None;
+    // The voice page's character choice: edits no setting.
+    bool selectsVoice = false;
+
+    int32_t Position() const {
+        return kind == Kind::Slider ? slider.position : kind == Kind::Choice ? choice.selected : check.checked ? 1 : 0;
+    }
+    void SetPosition(int32_t p) {
+        if (kind == Kind::Slider) slider.position = std::clamp(p, 0, slider.maximum);
+        else if (kind == Kind::Choice)
+            choice.selected = std::clamp(p, 0, std::max<int32_t>(static_cast<int32_t>(choice.items.size()) - 1, 0));
+        else check.checked = p != 0;
+    }
+};
+
+std::vector<TVoiceEntry> ParseVoiceTable(std::string_view text) {
+    std::vector<TVoiceEntry> out;
+    TNameValueText t(text);
+    for (int32_t i = 0; i < 32; ++i) {
+        const std::string* v = t.Find("gui[" + std::to_string(i) + "]");
+        if (!v) continue;
+        const std::vector<std::string> f = SplitFields(",", *v);
+        auto at = [&f](size_t k) { return k < f.size() ? std::string(TrimBlanks(f[k])) : std::string(); };
+        TVoiceEntry e{i, at(0), at(1), at(2), at(3), at(4)};
+        if (e.name.empty()) continue;
+        if (e.altName.empty()) e.altName = e.name;
+        out.push_back(std::move(e));
+    }
+    return out;
+}
+
+TZelConfig::TZelConfig(TZelConfigParts parts, const TKitPainter& painter)
+    : parts_(std::move(parts)), painter_(painter) {
+    if (parts_.files) {
+        try {
+            if (auto s = parts_.files->OpenGameFile("System\\Voice\\VoiceData.dat"))
+                voices_ = ParseVoiceTable(s->View());
+            resetOffered_ = parts_.files->GameFileExists("System\\etc\\config.txt");
+        } catch (const std::exception&) {
+            voices_.clear();  // an unreadable table: no voice page
+        }
+    }
+    for (int32_t p = 0; p < PageCount; ++p)
+        if (PageShown(p)) pages_.push_back(p);
+    panel_.title = Sj("コンフィグ設定");
+    for (int32_t p : pages_) {
+        static const char* const kNames[] = {"システム", "音量", "ボイス", "メッセージ"};
+        tabs_.captions.push_back(Sj(kNames[p]));
+    }
+    auto button = [this](const char* utf8, int32_t result) {
+        buttons_.push_back({{}, Sj(utf8)});
+        buttonResults_.push_back(result);
+    };
+    if (resetOffered_) button("初期設定に戻す", 2);
+    button("設定", 1);
+    button("キャンセル", 0);
+}
+
+TZelConfig::~TZelConfig() = default;
+
+bool TZelConfig::PageShown(int32_t page) const {
+    if (page == Voice) return !voices_.empty();
+    return page >= 0 && page < PageCount;
+}
+
+int32_t& TZelConfig::Setting(std::string_view key, bool defaults) const {
+    static int32_t nowhere = 0;  // a host without the key: the control edits nothing
+    int32_t* v = parts_.settings ? parts_.settings->Setting(key, defaults) : nullptr;
+    if (!v) {
+        nowhere = 0;
+        return nowhere;
+    }
+    return *v;
+}
+
+TZelConfig::TSnapshot TZelConfig::Take() const {
+    TSnapshot s;
+    for (const char* k : kUserKeys) s.ints.push_back(Setting(k, false));
+    if (IConfigHost* h = parts_.settings) {
+        for (int i = 0; i < 8; ++i) {
+            s.fontNames[size_t(i)] = h->FontName(i, false);
+            for (int w = 0; w < 3; ++w) s.fonts[size_t(i)][size_t(w)] = h->FontValue(i, w, false);
+        }
+        for (int a = 0; a < 32; ++a) {
+            s.actorVolume[size_t(a)] = h->SpeakerVolume(a, false);
+            s.actorMute[size_t(a)] = h->SpeakerMute(a, false);
+        }
+    }
+    return s;
+}
+
+void TZelConfig::Put(const TSnapshot& s) {
+    for (size_t i = 0; i < std::size(kUserKeys) && i < s.ints.size(); ++i) Setting(kUserKeys[i], false) = s.ints[i];
+    if (IConfigHost* h = parts_.settings) {
+        for (int i = 0; i < 8; ++i) {
+            h->FontName(i, false) = s.fontNames[size_t(i)];
+            for (int w = 0; w < 3; ++w) h->FontValue(i, w, false) = s.fonts[size_t(i)][size_t(w)];
+        }
+        for (int a = 0; a < 32; ++a) {
+            h->SpeakerVolume(a, false) = s.actorVolume[size_t(a)];
+            h->SpeakerMute(a, false) = s.actorMute[size_t(a)];
+        }
+    }
+}
+
+void TZelConfig::Open(int32_t page) {
+    copy_ = Take();
+    accepted_ = false;
+    dragging_ = pressed_ = -1;
+    if (page < 0 || !PageShown(page)) page = page == Voice ? Volume : lastPage_;
+    if (!PageShown(page)) page = pages_.empty() ? System : pages_.front();
+    ShowPage(page);
+    focus_ = controls_.empty() ? 0 : 1;
+}
+
+void TZelConfig::Close() {
+    if (!accepted_) Put(copy_);
+    lastPage_ = page_;
+}
+
+void TZelConfig::ShowPage(int32_t page) {
+    page_ = page;
+    for (size_t i = 0; i < pages_.size(); ++i)
+        if (pages_[i] == page) tabs_.current = static_cast<int32_t>(i);
+    BuildPage();
+    Refill();
+    Layout(screenW_, screenH_);
+}
+
+void TZelConfig::BuildPage() {
+    controls_.clear();
+    auto key = [this](const char* k) { return [this, k](bool defaults) -> int32_t& { return Setting(k, defaults); }; };
+    auto identity = [](int32_t v) { return v; };
+    auto slider = [&](const char* label, std::function<int32_t&(bool)> setting, int32_t maximum, int32_t range,
+                      std::function<std::string(int32_t)> shown, TConfigLive live = TConfigLive::None) {
+        TControl c;
+        c.kind = TControl::Kind::Slider;
+        c.label = Sj(label);
+        c.slider.maximum = maximum;
+        c.setting = std::move(setting);
+        c.toPosition = [maximum, range](int32_t v) { return RoundedRatio(std::clamp(v, 0, range), maximum, range); };
+        c.toValue = [maximum, range](int32_t p) { return RoundedRatio(p, range, maximum); };
+        c.shown = std::move(shown);
+        c.live = live;
+        controls_.push_back(std::move(c));
+    };
+    auto choice = [&](const char* label, const char* k, std::vector<const char*> items,
+                      std::function<int32_t(int32_t)> toPosition, std::function<int32_t(int32_t)> toValue) {
+        TControl c;
+        c.kind = TControl::Kind::Choice;
+        c.label = Sj(label);
+        for (const char* i : items) c.choice.items.push_back(Sj(i));
+        c.setting = key(k);
+        c.toPosition = std::move(toPosition);
+        c.toValue = std::move(toValue);
+        controls_.push_back(std::move(c));
+    };
+    switch (page_) {
+        case System:
+            choice(
+                "キャッシュサイズ", "CacheSize", {"なし", "10 MB", "20 MB", "30 MB", "40 MB"},
+                [](int32_t v) { return std::max(v, 0) / kCacheStep; }, [](int32_t p) { return p * kCacheStep; });
+            choice("画面モード", "FullScreen", {"ウィンドウ", "フルスクリーン"}, identity, identity);
+            choice("色数", "ColorMode", {"16ビット", "32ビット"}, identity, identity);
+            choice("インターレース", "Interlace", {"使用しない", "使用する"}, identity, identity);
+            choice(
+                "FPSリミッタ", "FPSLimit", {"20 FPS", "40 FPS", "60 FPS"}, [](int32_t v) { return (v - 20 + 10) / 20; },
+                [](int32_t p) { return 20 + 20 * p; });
+            break;
+        case Volume:
+            slider("BGM", key("BGMVolume"), 255, 255, Percent, TConfigLive::Volumes);
+            slider("ボイス", key("VOICEVolume"), 255, 255, Percent, TConfigLive::Volumes);
+            slider("効果音", key("SEVolume"), 255, 255, Percent, TConfigLive::Volumes);
+            break;
+        case Voice: {
+            TControl who;
+            who.kind = TControl::Kind::Choice;
+            who.label = Sj("キャラクター");
+            who.selectsVoice = true;
+            for (const TVoiceEntry& e : voices_) {
+                const bool shown = e.variable.empty() || !parts_.revealed || parts_.revealed(e.variable);
+                who.choice.items.push_back(shown ? e.name : e.altName);
+            }
+            controls_.push_back(std::move(who));
+            voiceEntry_ = std::clamp<int32_t>(voiceEntry_, 0, static_cast<int32_t>(voices_.size()) - 1);
+            auto actor = [this](bool mute) {
+                return [this, mute](bool defaults) -> int32_t& {
+                    const int32_t a = voices_[static_cast<size_t>(voiceEntry_)].index;
+                    return mute ? parts_.settings->SpeakerMute(a, defaults)
+                                : parts_.settings->SpeakerVolume(a, defaults);
+                };
+            };
+            if (!parts_.settings) break;
+            slider("音量", actor(false), 255, 255, Percent);
+            TControl mute;
+            mute.kind = TControl::Kind::Check;
+            mute.label = Sj("消音");
+            mute.check.caption = Sj("消音する");
+            mute.setting = actor(true);
+            mute.toPosition = [](int32_t v) { return v == 1 ? 1 : 0; };
+            mute.toValue = identity;
+            controls_.push_back(std::move(mute));
+            break;
+        }
+        case Message:
+            slider("文字速度", key("MessageSpeed"), 100, 100, Millis);
+            slider("ウィンドウ濃度", key("MessageAlpha"), 255, 255, Percent, TConfigLive::Opacity);
+            slider("オート 文字待ち", key("AutoPlayWaitTime"), 200, 200, Millis);
+            slider("オート クリック待ち", key("AutoPlayClickTime"), 100, 5000, Millis);
+            break;
+        default: break;
+    }
+}
+
+void TZelConfig::Refill() {
+    for (TControl& c : controls_) {
+        if (c.selectsVoice) c.choice.selected = voiceEntry_;
+        else if (c.setting) c.SetPosition(c.toPosition(c.setting(false)));
+    }
+}
+
+void TZelConfig::Changed(TControl& c) {
+    if (c.selectsVoice) {
+        voiceEntry_ = c.choice.selected;
+        Refill();
+        return;
+    }
+    if (!c.setting) return;
+    c.setting(false) = c.toValue(c.Position());
+    if (c.live != TConfigLive::None && parts_.live) parts_.live(c.live);
+}
+
+bool TZelConfig::Nudge(TControl& c, int32_t by) {
+    const int32_t before = c.Position();
+    switch (c.kind) {
+        case TControl::Kind::Slider: c.SetPosition(before + by * std::max(1, c.slider.maximum / 20)); break;
+        case TControl::Kind::Choice: c.choice.Step(by); break;
+        case TControl::Kind::Check: c.check.checked = !c.check.checked; break;
+    }
+    if (c.Position() == before) return false;
+    Changed(c);
+    return true;
+}
+
+void TZelConfig::ResetPage() {
+    if (parts_.dialogs) {
+        auto text = [this](const char* k) { return parts_.message ? parts_.message(k) : std::string(); };
+        if (parts_.dialogs->Confirm(text("CONFIGRESET_Text"), text("CONFIGRESET_Yes"), text("CONFIGRESET_No")) != 1)
+            return;
+    }
+    bool volumes = false, opacity = false;
+    auto reset = [&](TControl& c) {
+        c.setting(false) = c.setting(true);
+        volumes |= c.live == TConfigLive::Volumes;
+        opacity |= c.live == TConfigLive::Opacity;
+    };
+    if (page_ == Voice) {
+        // Every character's volume and mute, not only the one shown.
+        if (IConfigHost* h = parts_.settings)
+            for (const TVoiceEntry& e : voices_) {
+                h->SpeakerVolume(e.index, false) = h->SpeakerVolume(e.index, true);
+                h->SpeakerMute(e.index, false) = h->SpeakerMute(e.index, true);
+            }
+    } else {
+        for (TControl& c : controls_)
+            if (c.setting) reset(c);
+    }
+    Refill();
+    if (parts_.live) {
+        if (volumes) parts_.live(TConfigLive::Volumes);
+        if (opacity) parts_.live(TConfigLive::Opacity);
+    }
+}
+
+TZelConfig::Step TZelConfig::Press(size_t i) {
+    if (i >= buttons_.size()) return Step::Running;
+    switch (buttonResults_[i]) {
+        case 2: ResetPage(); return Step::Running;
+        case 1: accepted_ = true; return Step::Done;
+        default: accepted_ = false; return Step::Done;
+    }
+}
+
+void TZelConfig::MoveFocus(int32_t by) {
+    const int32_t n = 1 + static_cast<int32_t>(controls_.size() + buttons_.size());
+    focus_ = static_cast<size_t>(((static_cast<int32_t>(focus_) + by) % n + n) % n);
+}
+
+void TZelConfig::Layout(int32_t screenWidth, int32_t screenHeight) {
+    screenW_ = screenWidth;
+    screenH_ = screenHeight;
+    const TKitPainter& p = painter_;
+    const int32_t pad = 16, row = p.Cell() + 16, bh = p.Cell() + 12, tabH = p.Cell() + 10;
+    const int32_t rows = 5;  // the tallest page
+    const int32_t w = std::min(std::max(560, p.Cell() * 36), std::max(screenWidth - 16, 200));
+    const int32_t h = panel_.TitleHeight(p) + pad + tabH + pad + rows * row + pad + bh + pad;
+    const int32_t left = (screenWidth - w) / 2, top = std::max(0, (screenHeight - h) / 2);
+    panel_.rect = {left, top, left + w, top + h};
+    int32_t y = top + panel_.TitleHeight(p) + pad;
+    tabs_.rect = {left + pad, y, left + w - pad, y + tabH};
+    y += tabH + pad;
+    const int32_t labelW = p.Cell() * 10 + 8, valueW = p.Cell() * 6;
+    for (TControl& c : controls_) {
+        c.rect = {left + pad + labelW, y + 2, left + w - pad - valueW, y + row - 4};
+        c.slider.rect = c.choice.rect = c.check.rect = c.rect;
+        y += row;
+    }
+    int32_t x = left + w - pad;
+    const int32_t by = top + h - pad - bh;
+    for (size_t i = buttons_.size(); i-- > 0;) {
+        const int32_t bw = std::max(88, p.TextWidth(buttons_[i].caption) + 24);
+        buttons_[i].rect = {x - bw, by, x, by + bh};
+        x -= bw + 8;
+    }
+}
+
+TZelConfig::Step TZelConfig::Handle(const TKitEvent& e) {
+    const size_t nControls = controls_.size();
+    switch (e.kind) {
+        case TKitEvent::Close: accepted_ = false; return Step::Done;
+        case TKitEvent::Move:
+            for (TKitButton& b : buttons_) b.hover = b.rect.Contains(e.x, e.y);
+            if (dragging_ >= 0) {
+                TControl& c = controls_[static_cast<size_t>(dragging_)];
+                const int32_t before = c.slider.position;
+                c.slider.position = c.slider.PositionAt(e.x);
+                if (c.slider.position != before) Changed(c);
+            }
+            return Step::Running;
+        case TKitEvent::Down: {
+            if (e.key == 1) {  // the right button cancels, as in the engine's screens
+                accepted_ = false;
+                return Step::Done;
+            }
+            if (e.key != 0) return Step::Running;
+            if (const int32_t t = tabs_.HitTest(e.x, e.y, painter_); t >= 0) {
+                focus_ = 0;
+                if (pages_[static_cast<size_t>(t)] != page_) ShowPage(pages_[static_cast<size_t>(t)]);
+                return Step::Running;
+            }
+            for (size_t i = 0; i < nControls; ++i) {
+                TControl& c = controls_[i];
+                if (!c.rect.Contains(e.x, e.y)) continue;
+                focus_ = i + 1;
+                if (c.kind == TControl::Kind::Slider) {
+                    dragging_ = static_cast<int32_t>(i);
+                    const int32_t before = c.slider.position;
+                    c.slider.position = c.slider.PositionAt(e.x);
+                    if (c.slider.position != before) Changed(c);
+                } else if (c.kind == TControl::Kind::Choice) {
+                    if (c.choice.PressAt(e.x)) Changed(c);
+                } else {
+                    Nudge(c, 1);
+                }
+                return Step::Running;
+            }
+            for (size_t i = 0; i < buttons_.size(); ++i)
+                if (buttons_[i].rect.Contains(e.x, e.y)) {
+                    pressed_ = static_cast<int32_t>(i);
+                    buttons_[i].pressed = true;
+                    focus_ = 1 + nControls + i;
+                }
+            return Step::Running;
+        }
+        case TKitEvent::Up: {
+            dragging_ = -1;
+            if (e.key != 0 || pressed_ < 0) return Step::Running;
+            const size_t i = static_cast<size_t>(pressed_);
+            buttons_[i].pressed = false;
+            pressed_ = -1;
+            return buttons_[i].rect.Contains(e.x, e.y) ? Press(i) : Step::Running;
+        }
+        case TKitEvent::Wheel:
+            if (focus_ >= 1 && focus_ <= nControls) Nudge(controls_[focus_ - 1], e.key > 0 ? 1 : -1);
+            return Step::Running;
+        case TKitEvent::Text:
+        case TKitEvent::Compose: return Step::Running;
+        case TKitEvent::Key: break;
+    }
+    auto turnPage = [this](int32_t by) {
+        for (size_t i = 0; i < pages_.size(); ++i)
+            if (pages_[i] == page_) {
+                const size_t n = pages_.size();
+                ShowPage(pages_[(i + n + static_cast<size_t>(by + static_cast<int32_t>(n))) % n]);
+                return;
+            }
+    };
+    switch (e.key) {
+        case kitkey::Esc: accepted_ = false; return Step::Done;
+        case kitkey::Tab: MoveFocus(e.shift ? -1 : 1); return Step::Running;
+        case kitkey::Up: MoveFocus(-1); return Step::Running;
+        case kitkey::Down: MoveFocus(1); return Step::Running;
+        case kitkey::PageUp: turnPage(-1); return Step::Running;
+        case kitkey::PageDown: turnPage(1); return Step::Running;
+        case kitkey::Left:
+        case kitkey::Right: {
+            const int32_t by = e.key == kitkey::Left ? -1 : 1;
+            if (focus_ == 0) turnPage(by);
+            else if (focus_ <= nControls) Nudge(controls_[focus_ - 1], by);
+            else MoveFocus(by);
+            return Step::Running;
+        }
+        case kitkey::Enter:
+        case kitkey::Space:
+            if (focus_ > nControls) return Press(focus_ - 1 - nControls);
+            if (focus_ >= 1 && controls_[focus_ - 1].kind == TControl::Kind::Check) Nudge(controls_[focus_ - 1], 1);
+            return Step::Running;
+        default: return Step::Running;
+    }
+}
+
+std::vector<TZelConfig::TRow> TZelConfig::Rows() const {
+    std::vector<TRow> rows;
+    for (const TControl& c : controls_) {
+        TRow r{c.label, c.rect, {}};
+        if (c.kind == TControl::Kind::Slider && c.setting && c.shown) r.shown = c.shown(c.toValue(c.slider.position));
+        else if (c.kind == TControl::Kind::Choice && !c.choice.items.empty())
+            r.shown = c.choice.items[static_cast<size_t>(c.choice.selected)];
+        else if (c.kind == TControl::Kind::Check) r.shown = c.check.checked ? "1" : "0";
+        rows.push_back(std::move(r));
+    }
+    return rows;
+}
+
+void TZelConfig::Draw(TARGB8888& canvas) const {
+    panel_.Draw(canvas, painter_);
+    tabs_.Draw(canvas, painter_, focus_ == 0);
+    for (size_t i = 0; i < controls_.size(); ++i) {
+        const TControl& c = controls_[i];
+        const bool focused = focus_ == i + 1;
+        const int32_t ty = c.rect.top + (c.rect.Height() - painter_.Cell()) / 2;
+        painter_.Text(canvas, panel_.rect.left + 16, ty, c.label, kitcolour::Text);
+        switch (c.kind) {
+            case TControl::Kind::Slider:
+                c.slider.Draw(canvas, painter_, focused);
+                if (c.shown)
+                    painter_.Text(canvas, c.rect.right + 8, ty, c.shown(c.toValue(c.slider.position)), kitcolour::Text);
+                break;
+            case TControl::Kind::Choice: c.choice.Draw(canvas, painter_, focused); break;
+            case TControl::Kind::Check: c.check.Draw(canvas, painter_, focused); break;
+        }
+    }
+    for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i].Draw(canvas, painter_, focus_ == 1 + controls_.size() + i);
+}
+
+}  // namespace zel

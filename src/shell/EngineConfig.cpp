@@ -28,6 +28,8 @@ public:
             {"CRCCheck", &TSystemData::CRCCheck},
             {"SurfaceMemory", &TSystemData::SurfaceMemory},
             {"TaskTrayMode", &TSystemData::TaskTrayMode},
+            {"UseGamePad", &TSystemData::UseGamePad},
+            {"ForceDirectSoundMode", &TSystemData::ForceDirectSoundMode},
             {"BGMVolume", &TSystemData::BGMVolume},
             {"VOICEVolume", &TSystemData::VOICEVolume},
             {"SEVolume", &TSystemData::SEVolume},

@@ -20,6 +20,7 @@
 #include "scriptdata/UtilityCommands.h"
 #include "scriptdata/uZelObjectManager.h"
 #include "shell/BacklogHost.h"
+#include "shell/ConfigScreen.h"
 #include "shell/EngineFonts.h"
 #include "shell/EnginePlugins.h"
 #include "shell/EngineScript.h"
@@ -212,6 +213,13 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
         AttachScreens(p, storage, screenParts, platform.dialogs);
         AttachSaveLoadScreen(p, storage, screenParts, platform.dialogs);
         AttachLogScreen(p, storage, dynamic_cast<TInput*>(p.input.get()), sound, &fonts->slots);
+        TConfigScreenParts configParts;
+        configParts.files = &storage;
+        configParts.display = platform.display;
+        configParts.input = dynamic_cast<TInput*>(p.input.get());
+        configParts.dialogs = platform.dialogs;
+        configParts.fonts = &fonts->slots;
+        AttachConfigScreen(p, std::move(configParts));
         // The save screens show a save's stored thumbnail, itself a BMP file image.
         p.saveThumbnailBmp = [](const std::string& path) -> std::optional<std::string> {
             TZelSaveData d(RecordKey(ActiveSettings().CodeKey));

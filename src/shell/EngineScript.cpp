@@ -300,6 +300,26 @@ std::optional<std::string> TEngineScript::CaptureScreenBmp() {
     return bmp.ToString();
 }
 
+std::array<uint64_t, 2> TEngineScript::CacheBudgets() const {
+    return {resources_->images.Budget(), resources_->waves.Budget()};
+}
+
+void TEngineScript::SetCacheBudgets(std::optional<uint64_t> images, std::optional<uint64_t> sounds) {
+    if (images) resources_->images.SetBudget(*images);
+    if (sounds) resources_->waves.SetBudget(*sounds);
+}
+
+void TEngineScript::SetMessageOpacity(int32_t alpha) { resources_->messageOpacity = std::clamp(alpha, 0, 255); }
+
+bool TEngineScript::VariableIsOne(const std::string& name) {
+    TZelCalculation& calc = script_->Calc();
+    const bool reporting = calc.ReportErrors();
+    calc.SetReportErrors(false);
+    const TReturnValue v = calc.Evaluate(name, script_->Level());
+    calc.SetReportErrors(reporting);
+    return v.Kind == rkInteger && v.IntValue == 1;
+}
+
 TZelScript* ScriptOf(IEngineScript* script) {
     auto* s = dynamic_cast<TEngineScript*>(script);
     return s ? &s->Script() : nullptr;

@@ -79,6 +79,10 @@ public:
     bool CanSceneReturn() const override;
     void SceneReturn() override;
     std::optional<std::string> CaptureScreenBmp() override;
+    std::array<uint64_t, 2> CacheBudgets() const override;
+    void SetCacheBudgets(std::optional<uint64_t> images, std::optional<uint64_t> sounds) override;
+    void SetMessageOpacity(int32_t alpha) override;
+    bool VariableIsOne(const std::string& name) override;
 
 private:
     void SetUpRecords(TEngineScript* parent, std::string saveFolder);

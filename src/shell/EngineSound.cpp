@@ -19,7 +19,12 @@ TEngineSound::TEngineSound(TDDSD7& device, IGameStorage& storage, IClock& clock,
 void TEngineSound::ApplySettings() {
     const TSystemData& cfg = ActiveSettings();
     sound_.Effects().SetForceDirectSoundMode(cfg.ForceDirectSoundMode != 0);
-    ApplyVolumeSettings(sound_, cfg);
+}
+
+void TEngineSound::SetGroupLevels(const std::array<int32_t, 3>& levels) {
+    levels_ = levels;
+    for (int32_t g = 0; g < 3; ++g) sound_.SetGroupVolume(g, levels[static_cast<size_t>(g)]);
+    sound_.ReapplyVolumes();
 }
 
 void ApplyVolumeSettings(TSound& sound, const TSystemData& cfg) {

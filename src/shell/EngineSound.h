@@ -6,6 +6,7 @@
 // sound of animations (TEngineAnimationSound).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -94,9 +95,10 @@ public:
     void PauseAll() override { sound_.SetActive(false); }
     void ResumeAll() override { sound_.SetActive(true); }
     void StopAll() override { sound_.StopAll(); }
-    // The player's volumes (ApplyVolumeSettings) and ForceDirectSoundMode
-    // from the active settings.
+    // ForceDirectSoundMode from the active settings.
     void ApplySettings() override;
+    std::array<int32_t, 3> GroupLevels() const override { return levels_; }
+    void SetGroupLevels(const std::array<int32_t, 3>& levels) override;
 
     // The heard state: a channel counts as playing until its last sound has
     // left the device's buffer, so a wait for a voice ends when it is heard out.
@@ -107,6 +109,8 @@ public:
 private:
     TSound sound_;
     TEngineVoice voice_{sound_};
+    // The levels as given (a level may exceed the 255 the sound holds).
+    std::array<int32_t, 3> levels_{255, 255, 255};
 };
 
 }  // namespace zel

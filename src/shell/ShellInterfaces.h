@@ -3,6 +3,7 @@
 // every path that needs it says so through the error reporter.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -82,6 +83,16 @@ public:
     virtual bool HasAfterFrame(int /*which*/) const { return false; }
     // The composed screen as a BMP file image (for the thread-image pseudo files).
     virtual std::optional<std::string> CaptureScreenBmp() = 0;
+    // The animations' picture and sound cache budgets in bytes (shared by
+    // the game script and its system script), and setting either of them.
+    virtual std::array<uint64_t, 2> CacheBudgets() const = 0;
+    virtual void SetCacheBudgets(std::optional<uint64_t> images, std::optional<uint64_t> sounds) = 0;
+    // The player's message window opacity (0..255) that every animation
+    // multiplies into its message layers.
+    virtual void SetMessageOpacity(int32_t alpha) = 0;
+    // Whether a variable exists and holds the integer 1, asked without
+    // reporting an error for one that does not.
+    virtual bool VariableIsOne(const std::string& name) = 0;
 };
 
 class ISoundSystem {
@@ -90,9 +101,14 @@ public:
     virtual void PauseAll() = 0;
     virtual void ResumeAll() = 0;
     virtual void StopAll() = 0;
-    // Takes the player's sound settings (volumes, mutes) from the active
-    // settings; start-up and every apply of the settings call it.
+    // Takes the player's sound device options from the active settings;
+    // start-up and every apply of the settings call it.
     virtual void ApplySettings() {}
+    // The levels of the three volume groups (0 music, 1 voices, 2 effects)
+    // as last set, and setting all three: the playing sounds follow at once.
+    // A level above 255 is heard as 255.
+    virtual std::array<int32_t, 3> GroupLevels() const = 0;
+    virtual void SetGroupLevels(const std::array<int32_t, 3>& levels) = 0;
 };
 
 class IInputDevice {
@@ -126,11 +142,17 @@ public:
     virtual std::string QuickSaveFileName() const { return {}; }
 };
 
+// The configuration dialog, stepped once a frame while the engine is in
+// Config mode: opened on a page (-1: the page shown last; 1 volumes, 2
+// voices), it answers kScreenOpen while it stays open and kScreenClosed
+// once the player kept the settings or put them back. live is told what a
+// change in the dialog asks of the engine at once (TConfigLive values:
+// 1 the volumes, 2 the message window opacity).
 class IConfigScreen {
 public:
     virtual ~IConfigScreen() = default;
-    virtual void ApplyAllSettings() = 0;
-    virtual void ShowModal(int32_t page) = 0;
+    virtual void Open(int32_t page, std::function<void(int32_t live)> live) = 0;
+    virtual int32_t Step(int32_t elapsedMs) = 0;
 };
 
 class IMoviePlayer {

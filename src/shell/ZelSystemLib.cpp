@@ -16,6 +16,7 @@
 #include "platform/Window.h"
 #include "records/SaveFiles.h"
 #include "screens/MenuResults.h"
+#include "shell/ApplySettings.h"
 #include "shell/SystemConfigLib.h"
 
 namespace zel {
@@ -110,6 +111,7 @@ bool TZelSystem::Setup(const TPlatform& platform, TZelSystemParts parts) {
         platform_.display->beforeReset = [this] { BeforeDisplayReset(); };
         platform_.display->afterReset = [this] { AfterDisplayReset(); };
     }
+    colorMode_ = ActiveSettings().ColorMode;
     SetMode(SystemMode::Idle, 0);
     active_ = true;
     captionAcc_ = 0;
@@ -119,8 +121,7 @@ bool TZelSystem::Setup(const TPlatform& platform, TZelSystemParts parts) {
 }
 
 void TZelSystem::Start() {
-    if (sound_) sound_->ApplySettings();
-    if (config_) config_->ApplyAllSettings();
+    ApplyAllSettings();
     if (input_) input_->SetCursorHideDelay(0);
     Reset();
     if (game_) game_->ExecuteLine("\\go,@@top,StartUp.s");
@@ -302,16 +303,7 @@ void TZelSystem::RunModeHandler(int32_t elapsed) {
         case SystemMode::Log: LogFrame(elapsed); break;
         case SystemMode::SaveSelect: FileSelectFrame(elapsed, true); break;
         case SystemMode::LoadSelect: FileSelectFrame(elapsed, false); break;
-        case SystemMode::Config:
-            ClearCursorHide();
-            Present(true);
-            if (game_) game_->SetPlayMode(PlayMode::Normal);
-            if (config_) config_->ShowModal(modeArg_);
-            else Missing("the configuration dialog");
-            lastFrameTime_ = clock_.NowMs();
-            SetMode(SystemMode::Game);
-            Present(true);
-            break;
+        case SystemMode::Config: ConfigFrame(elapsed); break;
         case SystemMode::Idle: break;
     }
 }
@@ -405,6 +397,77 @@ void TZelSystem::LogFrame(int32_t elapsed) {
     if (game_) game_->SkipTimeOnce();
 }
 
+// The dialog is stepped a frame at a time over the frozen game screen: the
+// game script is at rest, the dialog reads the run's input and draws itself.
+void TZelSystem::ConfigFrame(int32_t elapsed) {
+    ClearCursorHide();
+    if (!config_) {
+        Missing("the configuration dialog");
+        SetMode(SystemMode::Game);
+        return;
+    }
+    PollInput();
+    if (framesInMode_ <= 1 && !configOpen_) {
+        Present(true);
+        OnEntry();
+        config_->Open(modeArg_, [this](int32_t what) { ApplyLive(what); });
+        configOpen_ = true;
+    }
+    if (config_->Step(elapsed) == kScreenOpen) return;
+    configOpen_ = false;
+    ApplyAllSettings();
+    SetMode(SystemMode::Game);
+    Present(true);
+    if (game_) game_->SkipTimeOnce();
+}
+
+void TZelSystem::ApplyLive(int32_t what) {
+    const TSystemData& cfg = ActiveSettings();
+    TAppliedState now;
+    if (sound_) now.groupLevels = sound_->GroupLevels();
+    const TApplyEffects fx = PlanApplyAll(now, cfg);
+    if (what == 1 && sound_ && fx.setVolumes) sound_->SetGroupLevels(fx.groupLevels);
+    if (what == 2 && game_) game_->SetMessageOpacity(fx.messageAlpha);
+}
+
+void TZelSystem::ApplyAllSettings() {
+    const TSystemData& cfg = ActiveSettings();
+    IDisplayDevice* display = platform_.display;
+    const bool displayReady = display && display->IsInitialized();
+    TAppliedState now;
+    now.fullScreen = displayReady ? display->IsFullScreen() : cfg.FullScreen == 1;
+    now.colorMode = colorMode_;
+    if (sound_) now.groupLevels = sound_->GroupLevels();
+    if (game_) {
+        const std::array<uint64_t, 2> budgets = game_->CacheBudgets();
+        now.imageBudget = budgets[0];
+        now.waveBudget = budgets[1];
+    }
+    const TApplyEffects fx = PlanApplyAll(now, cfg);
+    // 1. The display: full screen as the setting says, in its colour mode.
+    if (fx.resetDisplay && displayReady) {
+        display->SetHighColour(fx.colorMode != 0);
+        colorMode_ = fx.colorMode;
+        if (fx.fullScreen != display->IsFullScreen()) ToggleScreen();
+    }
+    // 2. The volume groups.
+    if (sound_) {
+        sound_->ApplySettings();
+        if (fx.setVolumes) sound_->SetGroupLevels(fx.groupLevels);
+    }
+    // 3. The fonts.
+    if (fx.reloadFonts && applySettings_ && storage_) applySettings_(*storage_);
+    // 4, 5. The message window opacity and the cache budgets.
+    if (game_) {
+        game_->SetMessageOpacity(fx.messageAlpha);
+        if (fx.setImageBudget || fx.setWaveBudget)
+            game_->SetCacheBudgets(fx.setImageBudget ? std::optional<uint64_t>(fx.imageBudget) : std::nullopt,
+                                   fx.setWaveBudget ? std::optional<uint64_t>(fx.waveBudget) : std::nullopt);
+    }
+    // 6. Archive checksums (the failure handler of start-up stays).
+    if (storage_) storage_->SetPackChecksumCheck(fx.crcCheck, nullptr);
+}
+
 bool TZelSystem::SaveFileExists(const std::string& name) const {
     return IsBareFileName(name) && zel::SaveFileExists(saveFolder_, name);
 }
@@ -465,17 +528,7 @@ void TZelSystem::CarryOutRequest(IEngineScript& s, int32_t req, const std::strin
         case SystemRequest::Menu: SetMode(SystemMode::Menu); break;
         case SystemRequest::Log: SetMode(SystemMode::Log); break;
         case SystemRequest::Screen: ToggleScreen(); break;
-        case SystemRequest::ApplyConfig:
-            // The engine takes up the settings itself; the configuration
-            // dialog, where there is one, adds what it shows. First the
-            // display, when the full-screen setting is not what it shows.
-            if (platform_.display && platform_.display->IsInitialized() &&
-                (ActiveSettings().FullScreen == 1) != platform_.display->IsFullScreen())
-                ToggleScreen();
-            if (sound_) sound_->ApplySettings();
-            if (applySettings_ && storage_) applySettings_(*storage_);
-            if (config_) config_->ApplyAllSettings();
-            break;
+        case SystemRequest::ApplyConfig: ApplyAllSettings(); break;
         case SystemRequest::ResetConfirm: SetMode(SystemMode::ResetConfirm); break;
         case SystemRequest::ResetTo: {
             const auto f0 = Field(arg, 0), f1 = Field(arg, 1), f2 = Field(arg, 2);

@@ -105,6 +105,11 @@ public:
     std::unique_ptr<TMemoryStream> OpenPseudoFile(const std::string& name);
     void BeforeDisplayReset();
     void AfterDisplayReset();
+    // Applies all settings: the display, the volume groups, the fonts, the
+    // message window opacity, the cache budgets and the archive checksum
+    // test follow the active settings (PlanApplyAll, shell/ApplySettings.h).
+    // Start-up, the apply request (6) and the configuration dialog run it.
+    void ApplyAllSettings();
     // A dialog in the game window has been answered: the time it was open
     // is not frame time, and the input it took is not the game's.
     void DialogClosed();
@@ -124,6 +129,9 @@ private:
     std::optional<int32_t> StepScreen(IScreen* screen, const char* what, bool save, int32_t elapsed);
     void MenuFrame(int32_t elapsed);
     void LogFrame(int32_t elapsed);
+    void ConfigFrame(int32_t elapsed);
+    // What a change in the configuration dialog applies at once (TConfigLive).
+    void ApplyLive(int32_t what);
     void FileSelectFrame(int32_t elapsed, bool save);
     void QuickSave();
     void QuickLoad();
@@ -166,6 +174,9 @@ private:
     int32_t avgWork_ = 0;
     bool ranFrame_ = false;
     int32_t fixedStep_ = 0;
+    // The colour mode the display was last set to.
+    int32_t colorMode_ = 1;
+    bool configOpen_ = false;
     std::vector<std::string> reportedMissing_;
 };
 

@@ -104,7 +104,7 @@ void TGameStorage::CloseGamePacks() {
 }
 
 void TGameStorage::SetPackChecksumCheck(bool on, std::function<void()> onFailure) {
-    onChecksumFailure_ = std::move(onFailure);
+    if (onFailure) onChecksumFailure_ = std::move(onFailure);
     for (auto& p : packs_)
         if (p) p->SetChecksumCheck(on);
 }

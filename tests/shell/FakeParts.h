@@ -1,6 +1,8 @@
 // Recording fakes of the subsystems the shell drives.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +77,15 @@ struct FakeScript : IEngineScript {
         log.push_back("capture");
         return std::string("BM");
     }
+    std::array<uint64_t, 2> budgets{0, 0};
+    int32_t opacity = 255;
+    std::array<uint64_t, 2> CacheBudgets() const override { return budgets; }
+    void SetCacheBudgets(std::optional<uint64_t> images, std::optional<uint64_t> sounds) override {
+        if (images) budgets[0] = *images;
+        if (sounds) budgets[1] = *sounds;
+    }
+    void SetMessageOpacity(int32_t alpha) override { opacity = alpha; }
+    bool VariableIsOne(const std::string&) override { return false; }
 };
 
 struct FakeScreen : IScreen {
@@ -111,6 +122,12 @@ struct FakeSound : ISoundSystem {
     void PauseAll() override { log.push_back("pause"); }
     void ResumeAll() override { log.push_back("resume"); }
     void StopAll() override { log.push_back("stop"); }
+    std::array<int32_t, 3> levels{255, 255, 255};
+    std::array<int32_t, 3> GroupLevels() const override { return levels; }
+    void SetGroupLevels(const std::array<int32_t, 3>& l) override {
+        levels = l;
+        log.push_back("levels " + std::to_string(l[0]) + "," + std::to_string(l[1]) + "," + std::to_string(l[2]));
+    }
 };
 
 }  // namespace zel::test

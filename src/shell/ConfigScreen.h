@@ -1,0 +1,64 @@
+// The configuration dialog as the engine shows it: TZelConfig stepped once
+// a frame in Config mode, drawn over the frozen game screen into the
+// display's back buffer and fed kit events made from the run's input (so
+// the pointer, the keyboard and the game pad, whose buttons the input maps
+// to keys, all work the same in a window, in full screen and headless).
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "graphics/ARGB8888Lib.h"
+#include "screens/ZelConfigLib.h"
+#include "shell/ShellInterfaces.h"
+
+namespace zel {
+
+class IDialogHost;
+class IDisplayDevice;
+class IGameFiles;
+class TFontTable;
+class TInput;
+class TZelSystem;
+struct TZelSystemParts;
+
+struct TConfigScreenParts {
+    IGameFiles* files = nullptr;
+    IDisplayDevice* display = nullptr;
+    const TInput* input = nullptr;
+    IDialogHost* dialogs = nullptr;
+    TFontTable* fonts = nullptr;
+    // Whether a variable of the game script exists and is 1 (the voice
+    // page's reveal rule); set once the game script exists.
+    std::function<bool(const std::string&)> revealed;
+};
+
+class TConfigScreen final : public IConfigScreen {
+public:
+    explicit TConfigScreen(TConfigScreenParts parts);
+    ~TConfigScreen() override;
+    void SetRevealed(std::function<bool(const std::string&)> revealed) { parts_.revealed = std::move(revealed); }
+
+    void Open(int32_t page, std::function<void(int32_t live)> live) override;
+    int32_t Step(int32_t elapsedMs) override;
+
+    TZelConfig* Dialog() { return dialog_.get(); }
+
+private:
+    void Show();
+    void Events(std::vector<TKitEvent>& out);
+
+    TConfigScreenParts parts_;
+    TKitPainter painter_;
+    std::unique_ptr<TZelConfig> dialog_;
+    std::function<void(int32_t)> live_;
+    TARGB8888 backdrop_, frame_;
+    int32_t lastX_ = -1, lastY_ = -1;
+    bool first_ = true;
+};
+
+// Makes the configuration dialog the engine's (parts.config) and gives it
+// the game script's variables once the game script exists.
+void AttachConfigScreen(TZelSystemParts& parts, TConfigScreenParts screenParts);
+
+}  // namespace zel

@@ -2,7 +2,8 @@
 # Installs the Debian 12 packages the build, the tests and the fuzz targets need
 # (python3: the storage tests build their golden packs with an independent
 # writer in tests/storage/fixtures; fonts-dejavu-core: the font tests draw
-# characters the IPA fonts lack, such as the CP932 sum sign, from it).
+# characters the IPA fonts lack, such as the CP932 sum sign, from it; FFmpeg's
+# libraries: video files are played with them, and their tests make videos).
 # Idempotent: does nothing when every package is already present.
 set -euo pipefail
 
@@ -11,6 +12,7 @@ PKGS=(
   libsdl2-dev libfreetype-dev libfontconfig-dev
   libjpeg62-turbo-dev libpng-dev zlib1g-dev
   libvorbis-dev libogg-dev libpcre2-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libcli11-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core

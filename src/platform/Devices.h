@@ -36,6 +36,14 @@ public:
     virtual void SetHighColour(bool) {}
     // Shows the back buffer (the changed rows, or everything when force).
     virtual void Present(bool force) = 0;
+    // The video window: a width x height picture (ARGB8888, pitch width * 4)
+    // shown over the back buffer in the rectangle at (x, y) of destWidth x
+    // destHeight game pixels, scaled to it and opaque, from the next present
+    // on until it is replaced or cleared. The back buffer itself is never
+    // written, so the game's picture is whole again once the overlay goes.
+    virtual void SetOverlay(const uint32_t* /*pixels*/, int /*width*/, int /*height*/, int /*x*/, int /*y*/,
+                            int /*destWidth*/, int /*destHeight*/) {}
+    virtual void ClearOverlay() {}
     virtual bool Restore() = 0;
     // Called around a change of display mode.
     std::function<void()> beforeReset, afterReset;

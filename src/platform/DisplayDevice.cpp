@@ -167,6 +167,71 @@ bool TDDDD7::Recover() {
     return true;
 }
 
+TRowSpan TDDDD7::OverlayRows() const {
+    if (!overlayOn_) return {};
+    const int32_t top = std::clamp(overlayY_, 0, backHeight_);
+    const int32_t bottom =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{overlayY_} + overlayDestHeight_, 0, backHeight_));
+    return {top, std::max(top, bottom)};
+}
+
+void TDDDD7::SetOverlay(const uint32_t* pixels, int width, int height, int x, int y, int destWidth, int destHeight) {
+    if (!pixels || width <= 0 || height <= 0 || destWidth <= 0 || destHeight <= 0) {
+        ClearOverlay();
+        return;
+    }
+    const TRowSpan before = OverlayRows();
+    overlay_.assign(pixels, pixels + size_t(width) * size_t(height));
+    overlayWidth_ = width;
+    overlayHeight_ = height;
+    overlayX_ = x;
+    overlayY_ = y;
+    overlayDestWidth_ = destWidth;
+    overlayDestHeight_ = destHeight;
+    overlayOn_ = true;
+    // The rows it leaves show the game again; the rows it covers show the new picture.
+    MarkRows(before.top, before.bottom);
+    const TRowSpan now = OverlayRows();
+    MarkRows(now.top, now.bottom);
+}
+
+void TDDDD7::ClearOverlay() {
+    if (!overlayOn_) return;
+    const TRowSpan before = OverlayRows();
+    overlayOn_ = false;
+    overlay_.clear();
+    overlay_.shrink_to_fit();
+    MarkRows(before.top, before.bottom);
+}
+
+void TDDDD7::DrawOverlayRows(uint32_t* dst, int top, int bottom) const {
+    const TRowSpan rows = OverlayRows();
+    top = std::max(top, rows.top);
+    bottom = std::min(bottom, rows.bottom);
+    const int32_t left = std::clamp(overlayX_, 0, backWidth_);
+    const int32_t right =
+        static_cast<int32_t>(std::clamp<int64_t>(int64_t{overlayX_} + overlayDestWidth_, 0, backWidth_));
+    if (left >= right) return;
+    // Nearest picture pixel of each screen pixel (the picture normally comes
+    // at the rectangle's size already, so this is a plain copy).
+    thread_local std::vector<int32_t> columns;
+    columns.resize(size_t(right - left));
+    for (int32_t x = left; x < right; ++x)
+        columns[size_t(x - left)] = static_cast<int32_t>((int64_t{x} - overlayX_) * overlayWidth_ / overlayDestWidth_);
+    for (int32_t y = top; y < bottom; ++y) {
+        const auto sy = static_cast<size_t>((int64_t{y} - overlayY_) * overlayHeight_ / overlayDestHeight_);
+        const uint32_t* src = overlay_.data() + sy * size_t(overlayWidth_);
+        uint32_t* row = dst + size_t(y) * size_t(backWidth_);
+        for (int32_t x = left; x < right; ++x) row[x] = src[columns[size_t(x - left)]] | 0xFF000000u;
+    }
+}
+
+std::vector<uint32_t> TDDDD7::ShownPicture() const {
+    std::vector<uint32_t> shown = back_;
+    if (overlayOn_ && !shown.empty()) DrawOverlayRows(shown.data(), 0, backHeight_);
+    return shown;
+}
+
 void TDDDD7::Present(bool force) {
     if (!init_ || back_.empty()) return;
     if (failed_) return;  // Lock fails too: the frame loop calls Restore
@@ -191,7 +256,22 @@ void TDDDD7::Present(bool force) {
     ++presents_;
     const bool repaint = repaint_.exchange(false);
     if (spans_.empty() && !repaint) return;  // the output still shows this picture
-    if (!ShowFrame(back_.data(), backWidth_ * 4, spans_)) {
+    const uint32_t* shown = back_.data();
+    if (overlayOn_) {
+        // The rows handed over are the game's rows with the video drawn over them.
+        front_.resize(back_.size());
+        const auto copyRows = [&](int32_t top, int32_t bottom) {
+            const size_t from = size_t(top) * size_t(backWidth_), count = size_t(bottom - top) * size_t(backWidth_);
+            std::copy_n(back_.begin() + static_cast<ptrdiff_t>(from), count,
+                        front_.begin() + static_cast<ptrdiff_t>(from));
+            DrawOverlayRows(front_.data(), top, bottom);
+        };
+        if (repaint) copyRows(0, backHeight_);
+        else
+            for (const TRowSpan& s : spans_) copyRows(s.top, s.bottom);
+        shown = front_.data();
+    }
+    if (!ShowFrame(shown, backWidth_ * 4, spans_)) {
         LogFailure("Present", 0);
         OutputLost();
     }

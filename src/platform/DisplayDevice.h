@@ -80,6 +80,9 @@ public:
     void MarkRowsOfParity(int top, int bottom, int parity) override;
     void Present(bool force) override;
     bool Restore() override;
+    void SetOverlay(const uint32_t* pixels, int width, int height, int x, int y, int destWidth,
+                    int destHeight) override;
+    void ClearOverlay() override;
 
     // ---- Device operations ----
     // Fills the mode list; false when the output cannot be asked.
@@ -105,6 +108,10 @@ public:
     const std::vector<uint32_t>& BackBuffer() const { return back_; }
     // Per row, 1 when the last present handed it to the output.
     const std::vector<uint8_t>& LastShownRows() const { return lastShown_; }
+    // What the player sees: the back buffer with the video overlay drawn
+    // over it (the back buffer itself when there is no overlay).
+    std::vector<uint32_t> ShownPicture() const;
+    bool HasOverlay() const { return overlayOn_; }
     int PresentCount() const { return presents_; }
 
 protected:
@@ -129,6 +136,10 @@ protected:
 
 private:
     void EnsureBackBuffer(int width, int height);
+    // The overlay's rows [top, bottom) on the screen (empty when off).
+    TRowSpan OverlayRows() const;
+    // Draws the overlay into rows [top, bottom) of dst (a screen-sized buffer).
+    void DrawOverlayRows(uint32_t* dst, int top, int bottom) const;
     void MarkAll();
     bool Recover();
 
@@ -139,6 +150,11 @@ private:
     std::vector<uint8_t> changed_, lastShown_;
     int32_t changedTop_ = 0, changedBottom_ = 0;  // bounds of the marked rows
     std::vector<TRowSpan> spans_;
+    // The video overlay and the picture composed with it for the output.
+    std::vector<uint32_t> overlay_, front_;
+    int32_t overlayWidth_ = 0, overlayHeight_ = 0;
+    int32_t overlayX_ = 0, overlayY_ = 0, overlayDestWidth_ = 0, overlayDestHeight_ = 0;
+    bool overlayOn_ = false;
     bool init_ = false, fullScreen_ = false, locked_ = false, failed_ = false;
     std::atomic<bool> lost_{false}, repaint_{false};
     int32_t bitDepth_ = 32;

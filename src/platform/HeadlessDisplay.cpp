@@ -14,7 +14,9 @@ bool THeadlessDisplay::SaveScreenshot(const std::string& path, std::string* err)
         if (err) *err = "the display is not open";
         return false;
     }
-    return WritePngFile(path, BackBuffer().data(), ScreenWidth(), ScreenHeight(), ptrdiff_t(ScreenWidth()) * 4,
+    // The video overlay is part of what the player sees.
+    const std::vector<uint32_t> shown = ShownPicture();
+    return WritePngFile(path, shown.data(), ScreenWidth(), ScreenHeight(), ptrdiff_t(ScreenWidth()) * 4,
                         /*opaque=*/true, err);
 }
 

@@ -325,6 +325,10 @@ public:
     // The clicks reach the script that runs.
     int32_t* InputSettle() override { return &runner_.State().inputSettle; }
     void SkipTimeOnce() override { script_.SkipTimeOnce(); }
+    // The script that runs the command is the one held.
+    void HoldTwoFrames() override {
+        if (!runner_.State().noWait) runner_.State().holdFrames = 2;
+    }
     std::string ResolvePath(std::string_view name, bool notify) override {
         return script_.Objects().ResolvePath(name, notify);
     }

@@ -96,6 +96,9 @@ public:
     // The next frame counts no elapsed time (a command that starts a
     // transition or a load); see TZelScript::SkipTimeOnce.
     virtual void SkipTimeOnce() = 0;
+    // The script runs no segment for the next two frames, unless frames run
+    // without waiting (the skip modes), exactly as "\\draw" does.
+    virtual void HoldTwoFrames() {}
     // A game file name through the script's search paths; empty when nothing
     // exists. notify: count a found name in the seen-file log.
     virtual std::string ResolvePath(std::string_view name, bool notify) = 0;

@@ -22,6 +22,7 @@
 #include "shell/BacklogHost.h"
 #include "shell/ConfigScreen.h"
 #include "shell/EngineFonts.h"
+#include "shell/EngineMovie.h"
 #include "shell/EnginePlugins.h"
 #include "shell/EngineScript.h"
 #include "shell/EngineSound.h"
@@ -81,7 +82,7 @@ struct TRunInput {
 // the game's plug-ins (the working directory is the game root).
 std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeScriptFactory(
     IGameStorage& storage, const TPlatform& platform, std::shared_ptr<TRunInput> input, TEngineSound* sound,
-    std::shared_ptr<TEngineFonts> fonts, std::shared_ptr<TEnginePlugins> plugins) {
+    std::shared_ptr<TEngineFonts> fonts, std::shared_ptr<TEnginePlugins> plugins, TZelDirectShowPlayer* movie) {
     IDisplayDevice* display = platform.display;
     IDialogHost* dialogs = platform.dialogs;
     auto regexp = std::make_shared<TBRegExp>();
@@ -94,7 +95,7 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
     utilities.systemInfo = [](std::string_view query) { return SystemInformation().Query(query); };
     if (auto* packs = dynamic_cast<TGameStorage*>(&storage))
         utilities.packOpen = [packs](int32_t n) { return packs->IsPackLoaded(n); };
-    return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities](
+    return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities, movie](
                TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
         // The save folder is made at the game script's set-up; without it the engine cannot start.
         if (!parent && ::mkdir(sys.SaveFolder().c_str(), 0755) != 0 && errno != EEXIST) {
@@ -116,6 +117,7 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
         }
         if (sound) script->AttachSound(*sound);
         if (fonts) script->AttachFonts(fonts->slots);
+        if (movie) script->AttachMoviePlayer(*movie);
         if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) plugins->Attach(*objects);
         if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) {
             RegisterUtilityCommands(*objects, utilities);
@@ -198,7 +200,11 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
             sound = s.get();
             p.sound = std::move(s);
         }
-        p.makeScript = MakeScriptFactory(storage, platform, input, sound, fonts, gamePlugins);
+        // The one video player: the "show" words of both scripts drive it.
+        auto movie = std::make_unique<TEngineMovie>(platform);
+        TZelDirectShowPlayer* player = &movie->Player();
+        p.movie = std::move(movie);
+        p.makeScript = MakeScriptFactory(storage, platform, input, sound, fonts, gamePlugins, player);
         TScreenHostParts screenParts;
         screenParts.settings = &ActiveSettings();
         screenParts.messages = &Messages();

@@ -11,6 +11,7 @@
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888Lib.h"
+#include "media/VideoPlayer.h"
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "records/LogCommands.h"
@@ -21,6 +22,7 @@
 #include "scriptdata/DataCommands.h"
 #include "scriptdata/ImageCommands.h"
 #include "scriptdata/MessageCommands.h"
+#include "scriptdata/MovieCommands.h"
 #include "scriptdata/ScreenEffectCommands.h"
 #include "scriptdata/ScrollBarCommands.h"
 #include "scriptdata/SoundCommands.h"
@@ -94,6 +96,8 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     script_->SetSystemLayers(std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()),
                              std::make_unique<TImageLib>(&files, *resources_, animationSound_.get()));
     RegisterSystemCommands(script_->Objects().Handlers(), nullptr);
+    // Until a video player is attached the "show" words play nothing.
+    RegisterMovieCommands(script_->Objects().Handlers(), nullptr);
     script_->SetConfigHost(&EngineConfigHost());
     screen_->submitCells = [this](TARGB8888CellDraw& cells, bool fixedPass) {
         script_->Objects().DrawAll(cells, script_->State().layerMask[1], fixedPass);
@@ -184,6 +188,21 @@ void TEngineScript::AttachSystemKeys(TZelSystemKey& keys) {
 
 // The game script writes the system data as it goes.
 void TEngineScript::AttachFonts(TFontTable& fonts) { messageServices_->fonts = &fonts; }
+
+void TEngineScript::AttachMoviePlayer(TZelDirectShowPlayer& player) {
+    RegisterMovieCommands(script_->Objects().Handlers(), &player);
+    if (!records_ || !isGameScript_) return;
+    TGameStateParts& parts = records_->Parts();
+    parts.movie.save = [&player](TMemoryStream& s) { player.SaveState(s); };
+    parts.movie.load = [&player](TMemoryStream& s) {
+        try {
+            player.LoadState(s);
+            return true;
+        } catch (const EZelError&) {
+            return false;
+        }
+    };
+}
 
 void TEngineScript::AttachSound(TEngineSound& sound) {
     sound_ = &sound;

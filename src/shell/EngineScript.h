@@ -23,6 +23,7 @@ class TFontTable;
 struct TMessageServices;
 struct TAnimationResources;
 class TZelRecords;
+class TZelDirectShowPlayer;
 class TZelLogData;
 class IMessageLog;
 class IScriptReadLog;
@@ -48,6 +49,9 @@ public:
     void AttachSystemKeys(TZelSystemKey& keys);
     // Message windows draw their text with these font slots.
     void AttachFonts(TFontTable& fonts);
+    // The "show" words drive the engine's video player; the game script's
+    // saves hold its state.
+    void AttachMoviePlayer(TZelDirectShowPlayer& player);
     TScriptScreen& Screen() { return *screen_; }
     TZelRecords& Records() { return *records_; }
     // The message log, shared by the game script and its system script.

@@ -161,6 +161,8 @@ public:
     // 2 while a movie plays.
     virtual int32_t State() const = 0;
     virtual void Stop() = 0;
+    // Once a frame, before the frame runs: the picture due and the end.
+    virtual void Update() = 0;
     virtual void SaveState(TMemoryStream& s) = 0;
     virtual void LoadState(TMemoryStream& s) = 0;
 };

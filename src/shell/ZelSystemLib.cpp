@@ -212,6 +212,9 @@ uint8_t TZelSystem::Tick() {
     // Interlaced drawing alternates the rows it draws every frame.
     for (IEngineScript* s : {game_.get(), system_.get()})
         if (s) s->ToggleFrameParity();
+    // The video shows the picture due now, and says whether it has ended
+    // before the script asks.
+    if (movie_) movie_->Update();
     RunModeHandler(elapsed);
     if (errorScreen_ == 3) {
         PollInput();
@@ -631,7 +634,12 @@ void TZelSystem::Present(bool force) {
     IDisplayDevice* display = platform_.display;
     IEngineScript* s = CurrentScript();
     if (!display || !display->IsInitialized() || !s) return;
-    if (MoviePlaying()) return;
+    // While a video plays the game's picture stays as it was; only the video
+    // window over it changes.
+    if (MoviePlaying()) {
+        display->Present(force);
+        return;
+    }
     int pitch = 0;
     if (!display->Lock(&pitch)) {
         if (!platform_.window || !platform_.window->IsActive()) return;

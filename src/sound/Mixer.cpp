@@ -128,6 +128,17 @@ void TSoundMixer::SetWave(int ch, TWavePtr wave) {
     if (old && old.use_count() == 1) old->StopWorker();
 }
 
+void TSoundMixer::AddSource(IMixerSource* source) {
+    if (!source) return;
+    std::lock_guard<std::mutex> l(lock_);
+    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+}
+
+void TSoundMixer::RemoveSource(IMixerSource* source) {
+    std::lock_guard<std::mutex> l(lock_);
+    std::erase(sources_, source);
+}
+
 void TSoundMixer::Stop(int ch) {
     if (!ValidChannel(ch)) return;
     std::lock_guard<std::mutex> l(lock_);
@@ -244,6 +255,7 @@ size_t TSoundMixer::MixPiece(size_t frames) {
             }
         }
     }
+    for (IMixerSource* src : sources_) src->MixInto(acc_.data(), n, sync_.load());
     return n;
 }
 

@@ -32,6 +32,20 @@ constexpr size_t kFrameBytes = 4;
 
 class TSoundMixer;
 
+// A sound the mixer pulls rather than plays from a wave: a video's
+// soundtrack, decoded on its own thread. The render thread calls MixInto with
+// the mixer's lock held; a source must therefore never call the mixer while
+// it holds a lock of its own that MixInto takes.
+class IMixerSource {
+public:
+    virtual ~IMixerSource() = default;
+    // Adds the next `frames` frames (interleaved stereo) into acc.
+    // synchronous: the mixer is pulled by the frame clock (headless runs,
+    // tests), so the source should wait briefly for sound that is due rather
+    // than leave a gap that a second run would not have.
+    virtual void MixInto(int32_t* acc, size_t frames, bool synchronous) = 0;
+};
+
 // Linear gain in 1/65536 steps for an attenuation in hundredths of a decibel
 // (0 = unity, -10000 and below = silence).
 int32_t GainFromMillibels(int32_t mB);
@@ -108,8 +122,14 @@ public:
     size_t PlayCursor(int ch) const;  // bytes
     bool HasWave(int ch) const;
 
+    // Pulled sources, mixed after the channels. After RemoveSource returns
+    // the source is never called again.
+    void AddSource(IMixerSource* source);
+    void RemoveSource(IMixerSource* source);
+
     // Synchronous mode: Render waits for the refills it asks for.
     void SetSynchronousRefill(bool on) { sync_.store(on); }
+    bool SynchronousRefill() const { return sync_.load(); }
     // Mixes the next `frames` frames of every playing channel into out.
     void Render(int16_t* out, size_t frames);
     // Frames rendered since construction: the mixer's clock.
@@ -131,6 +151,7 @@ private:
 
     mutable std::mutex lock_;
     std::vector<TVoice> voices_;
+    std::vector<IMixerSource*> sources_;
     std::vector<int32_t> acc_;
     struct TCrossing {
         TWavePtr wave;

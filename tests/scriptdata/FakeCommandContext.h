@@ -48,7 +48,7 @@ public:
     std::vector<int32_t> ints = std::vector<int32_t>(4, -7);
     std::vector<std::string> strs = std::vector<std::string>(2, "?");
     std::vector<std::string> errors;
-    int skips = 0;
+    int skips = 0, holds = 0;
     TFakeCommandTarget target;
 
     // The command word and its arguments, padded to the nine fields the
@@ -74,6 +74,7 @@ public:
     void SetResultInt(int32_t v, int32_t i) override { ints.at(static_cast<size_t>(i)) = v; }
     void SetResultStr(std::string_view t, int32_t i) override { strs.at(static_cast<size_t>(i)) = t; }
     void SkipTimeOnce() override { ++skips; }
+    void HoldTwoFrames() override { ++holds; }
     std::string ResolvePath(std::string_view name, bool) override { return std::string(name); }
     void ReportError(std::string_view t) override { errors.emplace_back(t); }
     ICommandTarget& TargetScript() override { return target; }

@@ -113,6 +113,8 @@ struct FakeMovie : IMoviePlayer {
     int32_t state = 0;
     int32_t State() const override { return state; }
     void Stop() override {}
+    int updates = 0;
+    void Update() override { ++updates; }
     void SaveState(TMemoryStream& s) override { s.WriteU32(state); }
     void LoadState(TMemoryStream& s) override { state = static_cast<int32_t>(s.ReadU32()); }
 };

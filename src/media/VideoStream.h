@@ -1,0 +1,130 @@
+// TVideoStream: one open video file, decoded with FFmpeg on one thread of its
+// own.
+//
+// The decode thread demuxes the file, keeps the compressed video packets in a
+// queue and turns them into pictures only while the picture queue has room
+// (a few frames), converted to ARGB8888 (bytes B, G, R, A) at the size the
+// video window asks for. Sound is decoded as soon as it is read, converted to
+// 44100 Hz 16-bit stereo and kept (about a second ahead) until the mixer
+// pulls it: the stream is a source of the engine's mixer (IMixerSource), and
+// the frames the mixer has taken are the clock of the video. A stream whose
+// sound cannot be decoded plays without it.
+//
+// Times are milliseconds from the start of the container. Opening goes
+// through FFmpeg's own probing, limited in the bytes it reads and the
+// duration it analyses, so a hostile file cannot make the open run long. A
+// file without a video stream, or whose video codec this build cannot
+// decode, does not open.
+//
+// Every member that the decode thread, the mixer's render thread and the
+// frame loop share is guarded by one mutex; FFmpeg itself is only touched by
+// the decode thread once it runs.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "sound/Mixer.h"
+
+namespace zel {
+
+struct TVideoPicture {
+    int64_t startMs = 0, endMs = 0;
+    int32_t width = 0, height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Quiets FFmpeg's own log (once for the process).
+void QuietFFmpeg();
+
+class TVideoStream final : public IMixerSource {
+public:
+    // Bytes and duration FFmpeg may read while probing a container.
+    static constexpr int64_t kProbeBytes = 4 << 20;
+    static constexpr int64_t kAnalyzeMs = 5000;
+
+    struct TInfo {
+        int32_t width = 0, height = 0;
+        int64_t lengthMs = 0;  // the container's duration (0 when unknown)
+        bool hasAudio = false;
+        double frameMs = 40;
+    };
+
+    // Opens the file at a host path; null with the reason in why. Without
+    // sound the sound track is left alone (nothing would ever take it).
+    static std::unique_ptr<TVideoStream> Open(const std::string& hostPath, bool withSound, std::string* why);
+    ~TVideoStream() override;
+    TVideoStream(const TVideoStream&) = delete;
+    TVideoStream& operator=(const TVideoStream&) = delete;
+
+    const TInfo& Info() const { return info_; }
+
+    // Decoding starts at the first Seek (0 to begin at the start).
+    // Forgets every picture and sound queued and starts decoding at ms: the
+    // first picture shown covers ms, the first sound taken is the sound at ms.
+    // Answers the sound frames taken so far (the clock's count goes on).
+    uint64_t Seek(int64_t ms);
+    // The size pictures are converted to (clamped to 1 ... 4096).
+    void SetPictureSize(int32_t width, int32_t height);
+    // While not running the mixer takes no sound. Answers the sound frames taken so far.
+    uint64_t SetRunning(bool running);
+    // Linear gain in 1/65536 steps.
+    void SetGain(int32_t gain) { gain_.store(gain); }
+
+    // The latest picture that starts at or before ms, dropping the older
+    // ones; none when no such picture is queued. wait: the frame loop runs
+    // on a fixed clock, so wait (at most two seconds) until the decoder has
+    // caught up with ms rather than show a picture a second run would not.
+    std::optional<TVideoPicture> TakePicture(int64_t ms, bool wait);
+    // Sound frames the mixer has taken since the stream was opened.
+    uint64_t SoundFramesTaken() const;
+    // The sound has run out for good (or there is none).
+    bool SoundDone() const;
+    // Every picture has been taken and every sound frame played.
+    bool Done() const;
+
+    // IMixerSource: the render thread.
+    void MixInto(int32_t* acc, size_t frames, bool synchronous) override;
+
+    // Decodes every picture of the file as fast as it goes, without a clock
+    // (measurements): the number of pictures.
+    int64_t DecodeAllForMeasurement();
+
+private:
+    struct TFFmpeg;
+    TVideoStream();
+    void Run();
+    bool VideoDoneLocked() const;
+    bool SoundDoneLocked() const;
+    bool HasWorkLocked() const;
+
+    std::unique_ptr<TFFmpeg> ff_;
+    TInfo info_;
+
+    mutable std::mutex m_;
+    std::condition_variable cv_;
+    std::thread thread_;
+    bool stop_ = false, started_ = false;
+    bool seekPending_ = false;
+    int64_t seekMs_ = 0;
+    uint64_t generation_ = 0;
+    int32_t pictureWidth_ = 0, pictureHeight_ = 0;
+    std::deque<TVideoPicture> pictures_;
+    size_t queuedPackets_ = 0;
+    bool demuxDone_ = false, videoFlushed_ = false, audioFlushed_ = false;
+    std::deque<int16_t> sound_;  // interleaved stereo
+    bool running_ = false;
+    bool starved_ = false;  // a synchronous wait for sound timed out
+    uint64_t taken_ = 0;
+    std::atomic<int32_t> gain_{65536};
+};
+
+}  // namespace zel

@@ -22,8 +22,10 @@
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/QuitSignals.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlInput.h"
+#include "platform/SingleInstance.h"
 #include "platform/Window.h"
 #include "screens/KitDialogHost.h"
 #include "script/ZelVariableDump.h"
@@ -301,7 +303,10 @@ void ApplyPointer(SDL_Window* window, TLiveInput& live, bool& shown) {
     live.clientHeight = ActiveSettings().ScreenHeight;
 }
 
-int RunWindowed(bool trace, const std::string& writableRoot) {
+int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* instance) {
+    // SIGTERM, SIGINT and SIGHUP are ours (platform/QuitSignals.h): SDL
+    // would turn them into a close request, which asks the player.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         TSdlDialogHost d;
         d.Message(Sj("ウィンドウを作成できません。"), Sj("ＯＫ"));
@@ -351,6 +356,10 @@ int RunWindowed(bool trace, const std::string& writableRoot) {
         };
         try {
             while (!main.Closed()) {
+                if (instance && instance->TakeRaiseRequest()) {
+                    std::fprintf(stderr, "zel: the game was started again; its window is raised\n");
+                    main.RaiseWindow();
+                }
                 main.PumpEvents();
                 if (!main.Idle()) break;
                 ApplyPointer(window->Handle(), live, cursorShown);
@@ -487,7 +496,18 @@ int main(int argc, char** argv) {
                      o.writableRoot.c_str());
     }
     SetErrorLogFolder(o.writableRoot);
+    CatchQuitSignals();
     g_pluginPolicy.allowAll = o.allowPlugins;
     g_pluginPolicy.mayAsk = !o.headless;
-    return o.headless ? RunHeadless(o) : RunWindowed(o.trace, o.writableRoot);
+    if (o.headless) return RunHeadless(o);
+    // One copy of a game at a time: a second one asks the first to come to
+    // the front and ends quietly. Headless runs (many at once in the tests,
+    // an author's automated play-throughs) never take the guard.
+    std::unique_ptr<TSingleInstance> instance;
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    const auto guard = TSingleInstance::Acquire(
+        InstanceLockFolder(), InstanceLockName(ec ? std::string(argv[0]) : exe.string(), "."), instance);
+    if (guard == TSingleInstance::Result::AnotherRuns) return 0;
+    return RunWindowed(o.trace, o.writableRoot, instance.get());
 }

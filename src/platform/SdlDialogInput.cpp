@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include "platform/QuitSignals.h"
 #include "platform/SdlInput.h"
 #include "platform/Window.h"
 
@@ -106,8 +107,10 @@ bool TSdlDialogInput::Translate(const SDL_Event& e, std::vector<TKitEvent>& out)
 
 bool TSdlDialogInput::Wait(int ms, std::vector<TKitEvent>& out, const std::function<void(const SDL_Event&)>& passOn) {
     if (closeAsked_) return false;
+    // A quit signal ends the dialog too; the frame loop then ends the game.
+    if (PendingQuitSignal()) return false;
     SDL_Event e;
-    if (!SDL_WaitEventTimeout(&e, ms)) return true;
+    if (!SDL_WaitEventTimeout(&e, ms)) return !PendingQuitSignal();
     int n = 0;
     do {
         // A close request is kept back (queued again when the dialog is
@@ -115,7 +118,7 @@ bool TSdlDialogInput::Wait(int ms, std::vector<TKitEvent>& out, const std::funct
         if (!Translate(e, out)) closeAsked_ = true;
         else if (passOn) passOn(e);
     } while (++n < kEventsPerWait && SDL_PollEvent(&e));
-    return !closeAsked_;
+    return !closeAsked_ && !PendingQuitSignal();
 }
 
 void TSdlDialogInput::SetTextInput(bool on, const TRect& field) {

@@ -37,7 +37,7 @@ public:
     // Waits up to ms for events and appends what they mean (at most a few
     // hundred, so that pointer motion cannot keep a dialog from drawing).
     // Every event but a close request is also handed to passOn. False once a
-    // close request came.
+    // close request or a quit signal (platform/QuitSignals.h) came.
     bool Wait(int ms, std::vector<TKitEvent>& out, const std::function<void(const SDL_Event&)>& passOn);
     // One SDL event as a dialog sees it (appended to out); false for a close
     // request.

@@ -88,6 +88,18 @@ bool TSdlWindow::IsMinimized() const { return (SDL_GetWindowFlags(window_) & SDL
 
 void TSdlWindow::Minimize() { SDL_MinimizeWindow(window_); }
 
+void TSdlWindow::Hide() {
+    SDL_HideWindow(window_);
+    showing_ = false;
+}
+
+void TSdlWindow::Restore() { SDL_RestoreWindow(window_); }
+
+void TSdlWindow::Raise() {
+    if (IsMinimized()) SDL_RestoreWindow(window_);
+    SDL_RaiseWindow(window_);
+}
+
 void TSdlWindow::PollEvents(std::vector<TWindowEvent>& out) {
     SDL_Event e;
     // Closing the only window brings both a window-close event and SDL_QUIT:

@@ -49,6 +49,13 @@ public:
     virtual bool IsActive() const = 0;
     virtual bool IsMinimized() const = 0;
     virtual void Minimize() = 0;
+    // Hides the window without closing it (sent to the tray); Show brings it back.
+    virtual void Hide() = 0;
+    // Undoes a minimize.
+    virtual void Restore() = 0;
+    // Brings the window to the front and asks for the focus (another copy of
+    // the game was started).
+    virtual void Raise() = 0;
     // Moves pending events into out (appending).
     virtual void PollEvents(std::vector<TWindowEvent>& out) = 0;
 };
@@ -75,6 +82,13 @@ public:
         minimized_ = true;
         events_.push_back({TWindowEvent::Minimized});
     }
+    void Hide() override { showing_ = false; }
+    void Restore() override {
+        if (!minimized_) return;
+        minimized_ = false;
+        events_.push_back({TWindowEvent::Restored});
+    }
+    void Raise() override { ++raised_; }
     void PollEvents(std::vector<TWindowEvent>& out) override {
         out.insert(out.end(), events_.begin(), events_.end());
         events_.clear();
@@ -84,6 +98,7 @@ public:
     void SetActive(bool a) { active_ = a; }
     void SetMinimized(bool m) { minimized_ = m; }
     bool WasClosed() const { return closed_; }
+    int TimesRaised() const { return raised_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
@@ -91,6 +106,7 @@ private:
     std::string caption_;
     int width_ = 0, height_ = 0;
     bool showing_ = false, active_ = true, minimized_ = false, closed_ = false;
+    int raised_ = 0;
     std::deque<TWindowEvent> events_;
 };
 
@@ -113,6 +129,9 @@ public:
     bool IsActive() const override;
     bool IsMinimized() const override;
     void Minimize() override;
+    void Hide() override;
+    void Restore() override;
+    void Raise() override;
     void PollEvents(std::vector<TWindowEvent>& out) override;
 
     SDL_Window* Handle() const { return window_; }

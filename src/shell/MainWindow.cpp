@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
+#include "platform/QuitSignals.h"
 #include "platform/Window.h"
 #include "shell/SystemConfigLib.h"
 
@@ -110,7 +111,16 @@ void TMainWindow::StartUp() {
     TZelSystemParts parts;
     if (factory_.makeParts) parts = factory_.makeParts(*storage_, platform_);
     if (!system_->Setup(platform_, std::move(parts))) Fatal("EngineSetupERROR");
-    // S16: the tray icon does nothing on this platform; minimizing is handled in PumpEvents.
+    // S16: the tray icon object. Minimizing pauses the engine when
+    // MinimizeSystemStop asks for it (the window's minimize and restore
+    // events do the same; SetActive acts only on a change).
+    tray_ = std::make_unique<TTaskTray>(*platform_.window, platform_.tray ? *platform_.tray : noTray_);
+    tray_->SetTip(cfg.GameTitle);
+    tray_->onMinimize = [this](bool minimized) {
+        if (system_ && ActiveSettings().MinimizeSystemStop == 1) system_->SetActive(!minimized);
+    };
+    // The icon's menu has the one item "show".
+    tray_->onMenu = [this] { RaiseWindow(); };
     // S17: show and start.
     platform_.window->Show();
     state_ = 1;
@@ -125,6 +135,10 @@ bool TMainWindow::Idle() {
         bool& b;
         ~Unbusy() { b = false; }
     } unbusy{busy_};
+    if (tray_) {
+        tray_->SetMode(ActiveSettings().TaskTrayMode);
+        tray_->Poll();
+    }
     if (closing_) {
         platform_.window->Close();
         closed_ = true;
@@ -176,7 +190,17 @@ void TMainWindow::RequestClose() {
     system_->RunSystemScript(label);
 }
 
+void TMainWindow::EndNow() { closing_ = true; }
+
+void TMainWindow::RaiseWindow() {
+    if (tray_) tray_->ShowMainWindow();
+    platform_.window->Raise();
+}
+
 void TMainWindow::PumpEvents() {
+    // A quit signal ends the game as a confirmed close does: the next idle
+    // call closes the window, and shutdown writes what it always writes.
+    if (PendingQuitSignal()) EndNow();
     std::vector<TWindowEvent> events;
     platform_.window->PollEvents(events);
     for (const TWindowEvent& e : events) {
@@ -203,6 +227,7 @@ void TMainWindow::Shutdown() {
         ::unlink(WritablePath("SaveData/BackUpSaveData.svd").c_str());
     }
     system_.reset();
+    tray_.reset();
     if (storage_) storage_->CloseGamePacks();
     storage_.reset();
 }

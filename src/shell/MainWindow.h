@@ -9,7 +9,9 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "platform/TrayIcon.h"
 #include "shell/ZelSystemLib.h"
+#include "shell/uTaskBarIcon.h"
 
 namespace zel {
 
@@ -45,7 +47,16 @@ public:
     bool Idle();
     // A close request from the title bar, the system menu or the tray.
     void RequestClose();
-    // Window events (close, paint, minimize) drained from the window.
+    // Ends the game without asking, as a confirmed close does (a quit
+    // signal): the next Idle closes the window.
+    void EndNow();
+    // Another copy of the game was started: the window comes back from the
+    // tray or the task bar and to the front.
+    void RaiseWindow();
+    // The tray icon object, once start-up has made it.
+    TTaskTray* Tray() const { return tray_.get(); }
+    // Window events (close, paint, minimize) drained from the window, and a
+    // pending quit signal (platform/QuitSignals.h).
     void PumpEvents();
     bool Closed() const { return closed_; }
     TZelSystem* System() const { return system_.get(); }
@@ -71,6 +82,8 @@ private:
     bool shutDown_ = false;
     std::unique_ptr<IGameStorage> storage_;
     std::unique_ptr<TZelSystem> system_;
+    TNoTrayIcon noTray_;
+    std::unique_ptr<TTaskTray> tray_;
 };
 
 }  // namespace zel

@@ -20,6 +20,7 @@ class IClock;
 class IDialogHost;
 class IDisplayDevice;
 class ISoundDevice;
+class ITrayIcon;
 class IWindow;
 class TMemoryStream;
 struct TLiveInput;
@@ -39,6 +40,8 @@ struct TPlatform {
     // Opens a host path or an address with the desktop (the utility word
     // "exct", after the player agreed); none: nothing is opened.
     std::function<bool(const std::string& target)> openWithDesktop;
+    // The notification-area icon; none: the desktop has no notification area.
+    ITrayIcon* tray = nullptr;
 };
 
 class TZelSystem;

@@ -33,6 +33,7 @@
 #include "shell/EngineScript.h"
 #include "shell/InputScript.h"
 #include "shell/MainWindow.h"
+#include "shell/MissingData.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
 #include "shell/uInputDevice.h"
@@ -481,6 +482,7 @@ int main(int argc, char** argv) {
         TSdlDialogHost sdl;
         IDialogHost& d = o.headless ? static_cast<IDialogHost&>(echo) : sdl;
         d.Message(Sj("起動に必要なデータがみつからないため起動できません。"), Sj("ＯＫ"));
+        PrintMissingDataDetails(root);
         return 2;
     }
     // A game folder the player cannot write to keeps its settings, saves and

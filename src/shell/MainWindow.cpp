@@ -15,6 +15,7 @@
 #include "platform/Dialogs.h"
 #include "platform/QuitSignals.h"
 #include "platform/Window.h"
+#include "shell/MissingData.h"
 #include "shell/SystemConfigLib.h"
 
 namespace zel {
@@ -56,8 +57,13 @@ void TMainWindow::StartUp() {
     // S1: SSE2 (and with it everything the pixel code needs) is the x86-64 baseline.
     // S2: game data storage.
     if (factory_.makeStorage) storage_ = factory_.makeStorage();
-    if (!storage_ || !storage_->OpenGamePacks(HostPath("GameData")))
-        FatalText(Sj("起動に必要なデータがみつからないため起動できません。"));
+    if (!storage_ || !storage_->OpenGamePacks(HostPath("GameData"))) {
+        // The engine's message names no place: standard error says where we looked.
+        const std::string text = Sj("起動に必要なデータがみつからないため起動できません。");
+        platform_.dialogs->Message(text, Sj("ＯＫ"));
+        PrintMissingDataDetails(root_.empty() ? "." : root_);
+        throw EFatalStartup(SjisToUtf8(text));
+    }
     // S3: the message table from the game data.
     for (const char* name : {"System\\etc\\Message.dat", "System\\etc\\Message.txt"}) {
         if (auto s = storage_->OpenGameFile(name)) {

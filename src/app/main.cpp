@@ -32,6 +32,7 @@
 #include "shell/EngineFactory.h"
 #include "shell/EngineScript.h"
 #include "shell/InputScript.h"
+#include "shell/GameLint.h"
 #include "shell/MainWindow.h"
 #include "shell/MissingData.h"
 #include "shell/SystemConfigLib.h"
@@ -427,12 +428,15 @@ int main(int argc, char** argv) {
     app.add_option("--audio-out", o.audioOut, "headless: write what the mixer produced as a 44.1 kHz WAV file");
     app.add_flag("--trace", o.trace, "print every dispatched segment with its position");
     app.add_flag("--allow-plugins", o.allowPlugins, "run the game's plug-ins (DLL/*.so) without asking");
+    std::string lint;
+    app.add_option("--lint", lint, "check every script of the game folder GAME without running it; exit 1 on errors");
     app.add_option("GAME_ROOT", o.root, "the game folder (holding GameData)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return app.exit(e) == 0 ? 0 : 2;
     }
+    if (!lint.empty()) return LintGame(lint, stdout, stderr);
     if (!o.headless && (o.frames >= 0 || o.step || !o.input.empty() || !o.screenshots.empty() || !o.dumpVars.empty() ||
                         !o.audioOut.empty())) {
         std::fprintf(stderr,

@@ -61,15 +61,21 @@ constexpr char kColumnMark[] = "\x8c\x85";
 constexpr uint64_t kMinRuleBytes = 2 + 2 + 4;
 
 // Removes TABs and a "//" comment that stands outside quotes and braces.
-std::string StripLineComment(std::string_view line) {
+// from, when given, receives the index in line of every byte kept.
+std::string StripLineComment(std::string_view line, std::vector<uint32_t>* from = nullptr) {
     std::string out;
+    auto keep = [&](size_t i, size_t n) {
+        out.append(line.substr(i, n));
+        if (from)
+            for (size_t k = 0; k < n; ++k) from->push_back(static_cast<uint32_t>(i + k));
+    };
     out.reserve(line.size());
     int depth = 0;
     bool quoted = false;
     for (size_t i = 0; i < line.size();) {
         const size_t n = CharLen(line, i);
         if (n == 2) {
-            out.append(line.substr(i, 2));
+            keep(i, 2);
             i += 2;
             continue;
         }
@@ -87,7 +93,7 @@ std::string StripLineComment(std::string_view line) {
         } else if (c == '/' && !quoted && depth == 0 && i + 1 < line.size() && line[i + 1] == '/') {
             break;
         }
-        out.push_back(c);
+        keep(i, 1);
         ++i;
     }
     return out;
@@ -95,13 +101,17 @@ std::string StripLineComment(std::string_view line) {
 
 // Removes "/* ... */" comments; the markers go wherever they stand, also
 // inside quotes. inComment carries over to the next line of the same file.
-std::string StripBlockComments(std::string_view line, bool& inComment) {
+// kept, when given, receives the index in line of every byte kept.
+std::string StripBlockComments(std::string_view line, bool& inComment, std::vector<uint32_t>* kept = nullptr) {
     std::string out;
     out.reserve(line.size());
     for (size_t i = 0; i < line.size();) {
         const size_t n = CharLen(line, i);
         if (n == 2) {
-            if (!inComment) out.append(line.substr(i, 2));
+            if (!inComment) {
+                out.append(line.substr(i, 2));
+                if (kept) kept->insert(kept->end(), {static_cast<uint32_t>(i), static_cast<uint32_t>(i + 1)});
+            }
             i += 2;
             continue;
         }
@@ -116,7 +126,10 @@ std::string StripBlockComments(std::string_view line, bool& inComment) {
             i += 2;
             continue;
         }
-        if (!inComment) out.push_back(line[i]);
+        if (!inComment) {
+            out.push_back(line[i]);
+            if (kept) kept->push_back(static_cast<uint32_t>(i));
+        }
         ++i;
     }
     return out;
@@ -147,6 +160,15 @@ std::string ReadShortText(TMemoryStream& s) {
 bool StartsWith(std::string_view s, std::string_view head) { return s.substr(0, head.size()) == head; }
 
 }  // namespace
+
+std::string StripScriptLine(std::string_view raw, bool& inComment, std::vector<uint32_t>* rawOffsets) {
+    if (!rawOffsets) return StripBlockComments(StripLineComment(raw), inComment);
+    std::vector<uint32_t> first, second;
+    const std::string text = StripBlockComments(StripLineComment(raw, &first), inComment, &second);
+    rawOffsets->clear();
+    for (uint32_t k : second) rawOffsets->push_back(first[k]);
+    return text;
+}
 
 int32_t LabelHash(std::string_view name) {
     uint32_t h = 0;
@@ -215,7 +237,7 @@ bool TZelReader::ReadFile(std::string_view name, Source& src, std::vector<std::s
     int32_t fileLine = -1;
     for (std::string_view raw : SplitLines(data->View())) {
         ++fileLine;
-        std::string text = StripBlockComments(StripLineComment(raw), inComment);
+        std::string text = StripScriptLine(raw, inComment);
         const std::string_view t = TrimBlanks(text);
 
         if (t.size() > 3 && StartsWith(t, "@@@")) {
@@ -358,28 +380,8 @@ bool TZelReader::GotoLine(int32_t line, int32_t column) {
     return true;
 }
 
-std::string TZelReader::NextSegment() {
-    if (lines_.empty()) return {};
-    segLine_ = line_;
-    segColumn_ = column_;
-    if (segFile_ != fileName_) segFile_ = fileName_;
-
-    if (static_cast<size_t>(column_) >= lineText_.size()) {
-        // Only a real advance counts as a line read; at the end every call
-        // returns empty and the count stays put.
-        if (line_ + 1 >= LineCount()) {
-            lineText_.clear();
-            return {};
-        }
-        linesSinceLabel_ = WrapAdd(linesSinceLabel_, 1);
-        GotoLine(line_ + 1, 0);
-        if (lineText_.empty()) return {};
-    }
-
+size_t ScriptSegmentEnd(std::string_view text, size_t start) {
     // The segment runs up to the second backslash outside quotes and braces.
-    const std::string_view text = lineText_;
-    const size_t start = static_cast<size_t>(column_);
-    size_t end = text.size();
     int depth = 0;
     bool quoted = false;
     int backslashes = 0;
@@ -402,12 +404,35 @@ std::string TZelReader::NextSegment() {
             if (c == '"') {
                 quoted = !quoted;
             } else if (c == '\\' && !quoted && ++backslashes == 2) {
-                end = i;
-                break;
+                return i;
             }
         }
         ++i;
     }
+    return text.size();
+}
+
+std::string TZelReader::NextSegment() {
+    if (lines_.empty()) return {};
+    segLine_ = line_;
+    segColumn_ = column_;
+    if (segFile_ != fileName_) segFile_ = fileName_;
+
+    if (static_cast<size_t>(column_) >= lineText_.size()) {
+        // Only a real advance counts as a line read; at the end every call
+        // returns empty and the count stays put.
+        if (line_ + 1 >= LineCount()) {
+            lineText_.clear();
+            return {};
+        }
+        linesSinceLabel_ = WrapAdd(linesSinceLabel_, 1);
+        GotoLine(line_ + 1, 0);
+        if (lineText_.empty()) return {};
+    }
+
+    const std::string_view text = lineText_;
+    const size_t start = static_cast<size_t>(column_);
+    const size_t end = ScriptSegmentEnd(text, start);
     column_ = static_cast<int32_t>(end);
     std::string result(TrimBlanks(text.substr(start, end - start)));
 

@@ -56,6 +56,16 @@ struct TReplaceData {
     int32_t kind = 0;  // 0 plain, 1 match-prefix, 2 substitute, 3 split-join, 4 translate
 };
 
+// One source line as the loader keeps it: TABs, a "//" comment outside quotes
+// and braces and "/* ... */" comments removed (inComment carries over to the
+// next line of the same file). rawOffsets, when given, receives for every
+// byte kept its index in raw.
+std::string StripScriptLine(std::string_view raw, bool& inComment, std::vector<uint32_t>* rawOffsets = nullptr);
+
+// Where the segment starting at start of a line ends: at the second backslash
+// outside double quotes and braces, else at the end of the line.
+size_t ScriptSegmentEnd(std::string_view text, size_t start);
+
 // Sum over the bytes of name of byte * ((index + 1) mod 256), wrapping.
 int32_t LabelHash(std::string_view name);
 

@@ -174,4 +174,18 @@ void RegisterConfigCommands(TObjectCommandRegistry& registry) {
     });
 }
 
+std::vector<std::string> ConfigCommandWords() {
+    std::vector<std::string> words;
+    auto forms = [&words](const std::string& w) {
+        for (const char* head : {"", "?", "d"}) words.push_back(head + w);
+    };
+    for (const TSettingWord& s : kSettings) forms(s.word);
+    for (const char* w : {"fn", "faa", "fst", "fsc"}) {
+        forms(w);
+        words.push_back(std::string(w) + "2");
+    }
+    for (const char* w : {"cvv", "cvm"}) forms(w);
+    return words;
+}
+
 }  // namespace zel

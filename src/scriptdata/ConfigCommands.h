@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zel {
 
@@ -41,5 +42,9 @@ public:
 // The words find the settings through the script's system host
 // (ISystemObjectHost::Config); a script without one does not take them.
 void RegisterConfigCommands(TObjectCommandRegistry& registry);
+
+// Every command word the configuration object takes (the setting words with
+// their "?" and "d" forms, the font and speaker words), for the script linter.
+std::vector<std::string> ConfigCommandWords();
 
 }  // namespace zel

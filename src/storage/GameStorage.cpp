@@ -1,5 +1,7 @@
 #include "storage/GameStorage.h"
 
+#include <set>
+
 #include "base/AtomicFile.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
@@ -65,6 +67,18 @@ std::string NormalizeGamePath(std::string_view path) {
 TGameStorage::TGameStorage(std::string root) : host_(std::move(root)) {}
 
 TGameStorage::~TGameStorage() = default;
+
+std::vector<std::string> TGameStorage::PackedFileNames() const {
+    std::vector<std::string> names;
+    std::set<std::string> seen;
+    for (int n = 15; n >= 0; --n) {
+        TFilePack* pack = packs_[static_cast<size_t>(n)] ? packs_[static_cast<size_t>(n)]->Pack() : nullptr;
+        if (!pack) continue;
+        for (size_t i = 0; i < pack->Count(); ++i)
+            if (seen.insert(AsciiLower(pack->EntryName(i))).second) names.push_back(pack->EntryName(i));
+    }
+    return names;
+}
 
 bool TGameStorage::OpenGamePacks(const std::string& dataDir) {
     // Opened into a new set, which replaces the old one only when every

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/HostPath.h"
 #include "storage/GameFiles.h"
@@ -39,6 +40,9 @@ public:
     std::string ResolveGameFile(std::string_view path) override;
     bool GameFileExists(std::string_view path) override { return !ResolveGameFile(path).empty(); }
     std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view path) override;
+    // The names of the files in the open packs, each once (the highest pack
+    // that holds a name gives its spelling), in pack and entry order.
+    std::vector<std::string> PackedFileNames() const;
     // The data folder on disk ("" before OpenGamePacks).
     const std::string& DataFolder() const { return dataFolder_; }
     const THostPaths& Host() const { return host_; }

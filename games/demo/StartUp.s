@@ -23,12 +23,14 @@
 //   A, S                  auto mode, skip mode (a click ends either)
 //
 // The system buttons on the message window ("sbtn", anim/sb_*.txt): auto,
-// skip, log, save and menu. A system button's action is the word in its
-// user text 0 ("us"); the engine locks and refreshes it every frame: it is
-// greyed ("*Disable") while its action is locked or its mode cannot start
-// (during the choice), and lit ("*OnCheck") while its mode runs. The text
-// types at the player's message speed (no "[spd]" code), and auto mode
-// gives each page the reading time of its characters ("ap").
+// skip, log, save and menu, and "vol" and "voice", which open the
+// configuration on its volume and its character-voice page. A system
+// button's action is the word in its user text 0 ("us"); the engine locks
+// and refreshes it every frame: it is greyed ("*Disable") while its action
+// is locked or its mode cannot start (during the choice), and lit
+// ("*OnCheck") while its mode runs. The text types at the player's
+// message speed (no "[spd]" code), and auto mode gives each page the
+// reading time of its characters ("ap").
 //   arrow keys            move between buttons
 @@reset
 \go,@@top
@@ -83,18 +85,27 @@
 \l,"anim\sb_menu.b"
 \us,"menu"
 \p,1130,526,1040,0
-\scp,sa,sk,sl,sv,sm
+// Two more open the configuration on its volume and voice pages.
+\scp,sc
+\l,"anim\sb_vol.b"
+\us,"configvolume"
+\p,530,526,1040,0
+\scp,sc2
+\l,"anim\sb_voice.b"
+\us,"configvoice"
+\p,630,526,1040,0
+\scp,sa,sk,sl,sv,sm,sc,sc2
 \ss,0,0,96,32
 \e
 \ret
 // The row hides and shows with the window.
 @@rowoff
-\scp,sa,sk,sl,sv,sm
+\scp,sa,sk,sl,sv,sm,sc,sc2
 \in,0
 \out,0
 \ret
 @@rowon
-\scp,sa,sk,sl,sv,sm
+\scp,sa,sk,sl,sv,sm,sc,sc2
 \in
 \out
 \ret
@@ -108,7 +119,7 @@
 \gvar,sys,sy
 \gvar,skey,keys
 \gvar,btn,go1,go2,go3,t1,t2,t3
-\gvar,sbtn,sa,sk,sl,sv,sm
+\gvar,sbtn,sa,sk,sl,sv,sm,sc,sc2
 \gvar,dlg,nm
 \gvar,dlgs,ask
 \gvar,int,choice,pick
@@ -181,7 +192,7 @@
 // The title screen: no menu, backlog, saves or modes until a story runs.
 @@title
 \cal,scene=0
-\scp,sa,sk,sl,sv,sm
+\scp,sa,sk,sl,sv,sm,sc,sc2
 \i
 \scp,sy
 \lk,1746

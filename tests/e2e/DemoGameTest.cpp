@@ -367,4 +367,50 @@ TEST(DemoGame, MenuEntriesGlowUnderThePointerAndQuickLoadWaitsForAQuickSave) {
     fs::remove_all(work);
 }
 
+// The menu's "config" entry opens the configuration: ten steps down on the
+// music slider (heard at once: tests/games/configdialog measures it on a
+// steady tone), four up on the text speed; "設定" keeps both, and
+// config.txt holds them at exit. The message window's "vol"
+// system button opens the configuration on its volume page.
+TEST(DemoGame, TheMenuOpensTheConfigurationAndItsChangesLast) {
+    const fs::path work = FreshDemo("config");
+    const fs::path input = work / "play.txt";
+    std::string play =
+        "35 text Hikari\n40 click 640 416\n300 click 640 300\n"
+        "380 move 1060 678\n380 down right\n381 up right\n400 click 1060 678\n"
+        "440 key 34\n";  // the volume page
+    for (int f = 444; f <= 462; f += 2) play += std::to_string(f) + " key 37\n";
+    play += "470 key 34\n474 key 34\n";  // past the voice page to the message page
+    for (int f = 478; f <= 484; f += 2) play += std::to_string(f) + " key 39\n";
+    for (int f = 488; f <= 494; f += 2) play += std::to_string(f) + " key 40\n";
+    play += "498 key 13\n520 click 578 542\n560 key 27\n";
+    ASSERT_TRUE(zel::AtomicWriteFile(input.string(), play));
+    const RunResult r = RunPacked(work / "demo", work,
+                                  {.frames = 600,
+                                   .step = 20,
+                                   .input = input.string(),
+                                   .shots = {{430, "system.png"}, {466, "volume.png"}, {540, "button.png"}}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    // The dialog's face over the dimmed scene, on the page each way opened.
+    auto face = [](const Picture& p) {
+        int n = 0;
+        for (int y = 200; y < 520; y += 8)
+            for (int x = 360; x < 920; x += 8) n += Near(p.At(x, y), 0xE8E4DC, 2) ? 1 : 0;
+        return n;
+    };
+    const Picture system = Decoded(r.pngs[0]), volume = Decoded(r.pngs[1]), button = Decoded(r.pngs[2]);
+    ASSERT_EQ(system.width, 1280);
+    EXPECT_GT(face(system), 800);
+    EXPECT_GT(face(volume), 800);
+    EXPECT_GT(face(button), 800);
+    // The system button opened the volume page: the same page the menu's
+    // dialog showed after Page Down, but with the music slider further left.
+    EXPECT_NE(r.pngs[1], r.pngs[2]);
+    std::string config;
+    ASSERT_TRUE(zel::ReadWholeFile((work / "demo" / "GameData" / "System" / "config.txt").string(), config));
+    for (const char* line : {"BGMVolume=135\r\n", "MessageSpeed=30\r\n"})
+        EXPECT_NE(config.find(line), std::string::npos) << line << " not in\n" << config;
+    fs::remove_all(work);
+}
+
 }  // namespace

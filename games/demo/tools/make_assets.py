@@ -220,14 +220,15 @@ def main():
     menu = os.path.join(ROOT, "games", "demo", "system", "Menu")
     hw, hh, header = text_mask("MENU", 6)
     def panel(x, y):
-        if x < 3 or y < 3 or x > 356 or y > 596:
+        if x < 3 or y < 3 or x > 356 or y > 656:
             return (230, 220, 200, 255)
         if (x - (360 - hw) // 2, y - 22) in header:
             return (255, 240, 210, 255)
         return (20, 24, 48, 215)
-    write_png(os.path.join(menu, "panel.png"), 360, 600, panel)
+    write_png(os.path.join(menu, "panel.png"), 360, 660, panel)
     for name, text in (("save", "SAVE"), ("load", "LOAD"), ("qsave", "QUICK SAVE"), ("qload", "QUICK LOAD"),
-                       ("log", "LOG"), ("auto", "AUTO"), ("skip", "SKIP"), ("title", "TITLE"), ("back", "BACK")):
+                       ("log", "LOG"), ("auto", "AUTO"), ("skip", "SKIP"), ("title", "TITLE"), ("back", "BACK"),
+                       ("config", "CONFIG")):
         write_png(os.path.join(menu, "m_" + name + ".png"), 280, 52, label_button(280, 52, text, 4, face, ink, border))
 
     # The save and load screens (system/FileSelect): a frame per slot with
@@ -294,7 +295,7 @@ def main():
               ((60, 70, 120, 225), (255, 255, 255), (255, 214, 120)),
               ((255, 214, 120, 245), (40, 30, 20), (255, 240, 200)),
               ((60, 60, 66, 150), (120, 120, 125), (90, 90, 96)))
-    for name in ("auto", "skip", "log", "save", "menu"):
+    for name in ("auto", "skip", "log", "save", "menu", "vol", "voice"):
         looks = [label_button(96, 32, name.upper(), 3, *state) for state in states]
         write_png(os.path.join(ROOT, "games", "demo", "anim", "sb_" + name + ".png"), 96, 128,
                   lambda x, y, looks=looks: looks[y // 32](x, y % 32))

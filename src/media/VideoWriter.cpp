@@ -16,14 +16,16 @@ extern "C" {
 namespace zel {
 
 uint32_t FrameColour(int32_t frame) {
-    const uint32_t r = static_cast<uint32_t>((frame * 24 + 16) % 256);
-    const uint32_t b = static_cast<uint32_t>(255 - (frame * 24 + 16) % 256);
-    return 0xFF000000u | r << 16 | 0x40u << 8 | b;
+    // Red counts the units, green the tens: 40 frames tell apart, each
+    // channel a step of 24 or 48 from the next, far above encoding noise.
+    const uint32_t units = static_cast<uint32_t>(frame % 10), tens = static_cast<uint32_t>(frame / 10 % 4);
+    const uint32_t r = 16 + units * 24, g = 32 + tens * 48;
+    return 0xFF000000u | r << 16 | g << 8 | (255 - r);
 }
 
 int32_t FrameOfColour(uint32_t argb) {
-    const int32_t r = static_cast<int32_t>((argb >> 16) & 0xFF);
-    return static_cast<int32_t>(std::lround((r - 16) / 24.0));
+    const int32_t r = static_cast<int32_t>((argb >> 16) & 0xFF), g = static_cast<int32_t>((argb >> 8) & 0xFF);
+    return static_cast<int32_t>(std::lround((r - 16) / 24.0) + 10 * std::lround((g - 32) / 48.0));
 }
 
 namespace {

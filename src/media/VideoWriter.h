@@ -25,8 +25,8 @@ struct TVideoSpec {
     std::function<void(int32_t frame, uint32_t* pixels)> paint;
 };
 
-// The plain colour the default painter gives frame n (opaque ARGB): its red
-// and blue channels count the frame, far enough apart to survive encoding.
+// The plain colour the default painter gives frame n (opaque ARGB): its
+// channels count the frame (0 ... 39), far enough apart to survive encoding.
 uint32_t FrameColour(int32_t frame);
 // The frame number a colour read back from a decoded picture stands for.
 int32_t FrameOfColour(uint32_t argb);

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "anim/AnimationBmpReader.h"
+#include "anim/uARGB8888Movie.h"
 #include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/MiscMath.h"
@@ -52,10 +53,7 @@ bool TAnimationBmp::LoadFromStream(TMemoryStream& stream, const std::string& nam
         return true;
     }
     if (ext == ".bmp" || ext == ".jpg" || ext == ".png" || ext == ".argb") return LoadSinglePicture(stream, base, ext);
-    if (ext == ".m") {
-        lastError_ = name + ": motion movies cannot be played yet";
-        return false;
-    }
+    if (ext == ".m") return LoadSingleMovie(stream, base);
     lastError_ = name + ": not an animation or a picture";
     return false;
 }
@@ -68,7 +66,11 @@ void TAnimationBmp::Adopt(TABMPFile&& file, const std::string& baseName) {
         images[i].name = r.name;
         images[i].format = r.format;
         if (r.format == afMotionMovie) {
-            ReportError(name_ + ": the motion movie \"" + r.name + "\" cannot be played yet");
+            auto movie = std::make_unique<TARGB8888Movie>();
+            movie->SetName(name_ + ": the motion movie \"" + r.name + "\"");
+            std::string why;
+            if (movie->LoadFromBytes(keepRaw_ ? r.bytes : std::move(r.bytes), &why)) images[i].movie = std::move(movie);
+            else ReportError(name_ + ": the motion movie \"" + r.name + "\" does not load: " + why);
         } else if (*ImageFormatExtension(r.format) && !r.bytes.empty()) {
             const std::string key = FullName("Image", r.name) + ImageFormatExtension(r.format);
             images[i].cached = TImageHandle(&res_.images, res_.images.Acquire(r.bytes.data(), r.bytes.size(), key));
@@ -96,22 +98,49 @@ void TAnimationBmp::Adopt(TABMPFile&& file, const std::string& baseName) {
 }
 
 bool TAnimationBmp::LoadSinglePicture(TMemoryStream& stream, const std::string& base, const std::string& ext) {
-    const std::string name = base.empty() ? "none" : base;
-    const std::string key = name + "_Image_ImgDat0" + ext;
-    TImageHandle picture(&res_.images, res_.images.Acquire(stream, stream.Remaining(), key));
-    if (!picture) {
+    const std::string key = (base.empty() ? "none" : base) + "_Image_ImgDat0" + ext;
+    TImageSlot slot;
+    slot.cached = TImageHandle(&res_.images, res_.images.Acquire(stream, stream.Remaining(), key));
+    if (!slot.cached) {
         lastError_ = base + ext + ": the picture does not load";
         return false;
     }
+    const uint8_t format = ext == ".bmp" ? afBmp : ext == ".jpg" ? afJpeg : ext == ".png" ? afPng : afArgb;
+    AdoptSingle(base, format, std::move(slot), 1000);
+    return true;
+}
+
+bool TAnimationBmp::LoadSingleMovie(TMemoryStream& stream, const std::string& base) {
+    TImageSlot slot;
+    slot.movie = std::make_unique<TARGB8888Movie>();
+    slot.movie->SetName(base + ".m");
+    std::string why;
+    if (!slot.movie->LoadFromStream(stream, stream.Remaining(), &why)) {
+        lastError_ = base + ".m: the motion movie does not load: " + why;
+        return false;
+    }
+    if (slot.movie->Image().Empty()) {
+        lastError_ = base + ".m: the movie holds no frames";
+        return false;
+    }
+    // A movie plays over its duration; one of 50 ms or less (or none) is
+    // given a second, like a still picture.
+    const int32_t duration = slot.movie->Duration();
+    AdoptSingle(base, afMotionMovie, std::move(slot), duration <= 50 ? 1000 : duration);
+    return true;
+}
+
+void TAnimationBmp::AdoptSingle(const std::string& base, uint8_t format, TImageSlot&& slot, int32_t length) {
+    const TARGB8888* picture = slot.Get();
     TABMPFile f;
     f.version = 0;
-    f.width = picture.Get()->Width();
-    f.height = picture.Get()->Height();
+    f.width = picture->Width();
+    f.height = picture->Height();
     f.motions.resize(1);
     f.motions[0].Reset();
-    // Key 0 shows the picture; at key 2 the layer jumps back to key 1 and so
-    // holds the picture for good (a still picture's length counts as 1000 ms).
-    const int32_t length = 1000;
+    // Key 0 shows frame 0; key 1, length ms later, the frame at length ms;
+    // at key 2 the layer jumps back to key 1 and so holds the last frame for
+    // good (every key after key 1 keeps its 1000 ms spacing).
     auto& keys = f.motions[0].layers[0].keys;
     for (int i = 1; i < TABMPLayer::kKeys; ++i) keys[i].time += length - 1000;
     keys[0].kind = keys[1].kind = akImage;
@@ -120,22 +149,20 @@ bool TAnimationBmp::LoadSinglePicture(TMemoryStream& stream, const std::string& 
     keys[2].args[0] = 1;
     TABMPResource r;
     r.name = "ImgDat0";
-    r.format = ext == ".bmp" ? afBmp : ext == ".jpg" ? afJpeg : ext == ".png" ? afPng : afArgb;
+    r.format = format;
     f.images.push_back(std::move(r));
 
-    name_ = name;
+    name_ = base.empty() ? "none" : base;
     data_ = std::move(f);
     images_.clear();
-    images_.resize(1);
+    images_.push_back(std::move(slot));
     images_[0].name = "ImgDat0";
-    images_[0].format = data_.images[0].format;
-    images_[0].cached = std::move(picture);
+    images_[0].format = format;
     sounds_.clear();
     version_ = 0;
     speed_ = 1.0f;
     volume_ = 255;
     ResetClocks();
-    return true;
 }
 
 void TAnimationBmp::ResetClocks() {
@@ -299,12 +326,32 @@ const TARGB8888* TAnimationBmp::Picture(int index) const {
 
 bool TAnimationBmp::ReplaceImage(int index, TMemoryStream& stream, const std::string& name) {
     if (index < 0 || index >= ImageCount()) return false;
-    TImageHandle h(&res_.images, res_.images.Acquire(stream, stream.Remaining(), name));
-    if (!h) return false;
-    images_[index].cached = std::move(h);
-    images_[index].own.reset();
-    images_[index].Refilter();
+    TImageSlot& slot = images_[index];
+    if (Extension(name) == ".m") {
+        auto movie = std::make_unique<TARGB8888Movie>();
+        movie->SetName(name);
+        if (!movie->LoadFromStream(stream, stream.Remaining())) return false;
+        slot.movie = std::move(movie);
+        slot.cached = {};
+    } else {
+        TImageHandle h(&res_.images, res_.images.Acquire(stream, stream.Remaining(), name));
+        if (!h) return false;
+        slot.cached = std::move(h);
+        slot.movie.reset();
+    }
+    slot.own.reset();
+    slot.Refilter();
     return true;
+}
+
+const TARGB8888* TAnimationBmp::TImageSlot::Decoded() const {
+    if (own) return own.get();
+    return movie ? &movie->Image() : cached.Get();
+}
+
+const TARGB8888* TAnimationBmp::TImageSlot::Get() const {
+    if (movie && !own) return &movie->Image();
+    return filtered ? filtered.get() : Decoded();
 }
 
 void TAnimationBmp::SetImage(int index, const TARGB8888& picture) {
@@ -324,6 +371,7 @@ void TAnimationBmp::SetImageEffects(int index, const std::string& text) {
 
 void TAnimationBmp::TImageSlot::Refilter() {
     filtered.reset();
+    if (movie && !own) return;  // a movie's frames are shown as they are
     const TARGB8888* source = Decoded();
     if (effects.empty() || !source || source->Empty()) return;
     auto copy = std::make_unique<TARGB8888>();

@@ -33,9 +33,13 @@
 // filtered copy that its cells draw instead of the decoded picture; the copy
 // is made again when the text changes or the picture is replaced.
 //
-// Not yet played: motion movies (".m" files and embedded movie pictures are
-// refused with an error). Sounds go through IAnimationSound, on the effect
-// and stream channels the owner sets; without one the animation is silent.
+// Motion movies (".m" files, and movie pictures inside ".b" files) are
+// pictures whose frame a cell's frame number chooses (uARGB8888Movie.h):
+// each animation holds its own, so two objects showing one movie play it
+// at their own times. A ".m" file alone plays once from frame 0 to its end
+// over its duration and holds its last frame. Effects do not apply to them.
+// Sounds go through IAnimationSound, on the effect and stream channels the
+// owner sets; without one the animation is silent.
 #pragma once
 
 #include <array>
@@ -52,6 +56,7 @@
 namespace zel {
 
 class TARGB8888CellDraw;
+class TARGB8888Movie;
 class TMemoryStream;
 
 // The process-wide caches the animations decode through. The engine makes
@@ -120,7 +125,7 @@ public:
     TAnimationBmp& operator=(const TAnimationBmp&) = delete;
 
     // By the lower-cased extension of name: ".b" (versions 11, 10, then 7),
-    // or ".bmp", ".jpg", ".png", ".argb" for a one-picture animation. False,
+    // or ".bmp", ".jpg", ".png", ".argb", ".m" for a one-picture animation. False,
     // with LastError() saying why, for anything else or a damaged file; the
     // animation is then as it was.
     bool LoadFromStream(TMemoryStream& stream, const std::string& name);
@@ -167,7 +172,8 @@ public:
     // The picture a cell of image number i draws: the filtered copy when
     // the picture has effects, else the decoded picture (nullptr when none).
     const TARGB8888* Picture(int index) const;
-    // Picture i from a picture file; false (picture unchanged) when it does not load.
+    // Picture i from a picture file or a motion movie (".m"); false
+    // (picture unchanged) when it does not load.
     bool ReplaceImage(int index, TMemoryStream& stream, const std::string& name);
     // Picture i becomes a copy of the given picture, held outside the cache.
     void SetImage(int index, const TARGB8888& picture);
@@ -196,8 +202,11 @@ private:
         std::string effectText;
         std::vector<TImageEffect> effects;
         std::unique_ptr<TARGB8888> filtered;
-        const TARGB8888* Decoded() const { return own ? own.get() : cached.Get(); }
-        const TARGB8888* Get() const { return filtered ? filtered.get() : Decoded(); }
+        std::unique_ptr<TARGB8888Movie> movie;
+        const TARGB8888* Decoded() const;
+        // What cells draw: a picture set in place of the file, a movie's
+        // current frame, the filtered copy, the decoded picture.
+        const TARGB8888* Get() const;
         // Makes the filtered copy again from the decoded picture.
         void Refilter();
     };
@@ -214,6 +223,10 @@ private:
 
     void Adopt(TABMPFile&& file, const std::string& baseName);
     bool LoadSinglePicture(TMemoryStream& stream, const std::string& name, const std::string& ext);
+    bool LoadSingleMovie(TMemoryStream& stream, const std::string& name);
+    // Becomes a one-picture animation of the picture in slot, whose motion
+    // runs the frame number from 0 to length ms.
+    void AdoptSingle(const std::string& base, uint8_t format, TImageSlot&& slot, int32_t length);
     void ResetClocks();
     void Step(double ms);
     void RunActions();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "anim/uMovieDecoder.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -165,6 +166,10 @@ void ParseLine(const std::vector<std::string>& w, const TDescriptionFileReader& 
             } catch (const EZelError&) {
             }
             if (!ok) throw EDescription(w[2] + ": the picture does not load");
+        }
+        if (!sound && r.format == afMotionMovie) {
+            TMotionMovie movie;
+            if (!movie.Parse(r.bytes, &why)) throw EDescription(w[2] + ": the motion movie does not load: " + why);
         }
         (sound ? f.sounds : f.images).push_back(std::move(r));
         if (f.images.size() > 255 || f.sounds.size() > 255) throw EDescription("more than 255 pictures or sounds");

@@ -218,6 +218,10 @@ public:
     // change it; code that draws into an image others cache calls Touch.
     int32_t ContentSerial() const { return serial_; }
     void Touch();
+    // A movie image stamps each frame with a serial of its own (its base
+    // serial plus the frame's identifier), so that showing a frame again
+    // gives the serial it had before; kept to 24 bits.
+    void SetContentSerial(int32_t serial) { serial_ = static_cast<int32_t>(static_cast<uint32_t>(serial) & 0xFFFFFFu); }
 
     // The row parity an interlaced draw pass restricts drawing into this
     // picture to (0 or 1), or -1 outside such a pass. See TInterlacePass.

@@ -173,8 +173,10 @@ void DestTerm(j_compress_ptr c) {
     d->out->resize(d->out->size() - d->pub.free_in_buffer);
 }
 
+// grey: a one-channel file of channel greyChannel (0 blue, 1 green, 2 red,
+// 3 alpha) of each pixel, through greyRow (img.Width() samples).
 bool RunEncode(jpeg_compress_struct* c, TJpegErrorManager& err, TVectorDestination& dest, const TARGB8888& img,
-               int quality) {
+               int quality, bool grey, int greyChannel, JSAMPLE* greyRow) {
     if (setjmp(err.jump)) {
         jpeg_abort_compress(c);
         return false;
@@ -182,8 +184,8 @@ bool RunEncode(jpeg_compress_struct* c, TJpegErrorManager& err, TVectorDestinati
     c->dest = &dest.pub;
     c->image_width = static_cast<JDIMENSION>(img.Width());
     c->image_height = static_cast<JDIMENSION>(img.Height());
-    c->input_components = 4;
-    c->in_color_space = JCS_EXT_BGRA;
+    c->input_components = grey ? 1 : 4;
+    c->in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGRA;
     jpeg_set_defaults(c);
     jpeg_set_quality(c, quality, TRUE);
     c->dct_method = JDCT_ISLOW;
@@ -191,8 +193,14 @@ bool RunEncode(jpeg_compress_struct* c, TJpegErrorManager& err, TVectorDestinati
     c->optimize_coding = FALSE;
     jpeg_start_compress(c, TRUE);
     while (c->next_scanline < c->image_height) {
-        JSAMPROW row =
-            reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(img.Row(static_cast<int32_t>(c->next_scanline))));
+        const uint32_t* pixels = img.Row(static_cast<int32_t>(c->next_scanline));
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(pixels));
+        if (grey) {
+            // One channel of the row; the buffer was sized by the caller.
+            for (JDIMENSION x = 0; x < c->image_width; ++x)
+                greyRow[x] = static_cast<JSAMPLE>(pixels[x] >> (8 * greyChannel));
+            row = greyRow;
+        }
         jpeg_write_scanlines(c, &row, 1);
     }
     jpeg_finish_compress(c);
@@ -209,11 +217,14 @@ void DecodeJpeg(const uint8_t* data, size_t size, TJpegOutput output, TARGB8888&
     img = std::move(tmp);
 }
 
-bool EncodeJpeg(const TARGB8888& img, int quality, std::vector<uint8_t>& out, std::string* errText) {
+namespace {
+
+bool Encode(const TARGB8888& img, int quality, int greyChannel, std::vector<uint8_t>& out, std::string* errText) {
     if (img.Empty()) {
         if (errText) *errText = "empty picture";
         return false;
     }
+    std::vector<JSAMPLE> greyRow(greyChannel >= 0 ? static_cast<size_t>(img.Width()) : 0);
     jpeg_compress_struct cinfo{};
     TJpegErrorManager err{};
     if (!CreateJpegCompress(cinfo, err)) {
@@ -227,13 +238,24 @@ bool EncodeJpeg(const TARGB8888& img, int quality, std::vector<uint8_t>& out, st
     dest.pub.term_destination = DestTerm;
     dest.out = &out;
     dest.base = base;
-    const bool ok = RunEncode(&cinfo, err, dest, img, std::clamp(quality, 0, 100));
+    const bool ok = RunEncode(&cinfo, err, dest, img, std::clamp(quality, 0, 100), greyChannel >= 0,
+                              std::max(greyChannel, 0), greyRow.data());
     jpeg_destroy_compress(&cinfo);
     if (!ok) {
         out.resize(base);
         if (errText) *errText = err.message;
     }
     return ok;
+}
+
+}  // namespace
+
+bool EncodeJpeg(const TARGB8888& img, int quality, std::vector<uint8_t>& out, std::string* errText) {
+    return Encode(img, quality, -1, out, errText);
+}
+
+bool EncodeGreyJpeg(const TARGB8888& img, int channel, int quality, std::vector<uint8_t>& out, std::string* errText) {
+    return Encode(img, quality, std::clamp(channel, 0, 3), out, errText);
 }
 
 }  // namespace zel

@@ -34,5 +34,9 @@ constexpr uint8_t JpegGreyLevel(unsigned j) { return static_cast<uint8_t>((j * 2
 // quality 0..100 (clamped), accurate integer DCT, no smoothing. False (out
 // unchanged, err set when given) for an empty image or a library failure.
 bool EncodeJpeg(const TARGB8888& img, int quality, std::vector<uint8_t>& out, std::string* err = nullptr);
+// The same as a greyscale JPEG of one channel of every pixel: 0 blue,
+// 1 green, 2 red, 3 alpha (the alpha masks of motion-movie frames).
+bool EncodeGreyJpeg(const TARGB8888& img, int channel, int quality, std::vector<uint8_t>& out,
+                    std::string* err = nullptr);
 
 }  // namespace zel

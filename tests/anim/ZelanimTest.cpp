@@ -9,6 +9,7 @@
 #include "AnimTestSupport.h"
 #include "anim/AnimationBmpReader.h"
 #include "anim/AnimationBmpText.h"
+#include "anim/uMovieDecoder.h"
 
 namespace zeltest {
 namespace {
@@ -168,6 +169,137 @@ TEST(Zelanim, AnAnimationItMadePlaysIntoTheCellDrawer) {
     EXPECT_FALSE(anim.HitTest(32, 0));
     ASSERT_EQ(anim.HitAreas().size(), 1u);
     EXPECT_EQ(anim.HitAreas()[0].number, 7);
+}
+
+// ---- zelanim movie ----
+
+void SaveFrame(const fs::path& p, uint32_t colour, int w = 16, int h = 16) {
+    const std::vector<uint8_t> bmp = BmpBytes(w, h, colour);
+    Spit(p, std::string(bmp.begin(), bmp.end()));
+}
+
+bool ParseMovie(const fs::path& p, TMotionMovie& m) {
+    const std::string bytes = Slurp(p);
+    std::string why;
+    const bool ok = m.Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()), &why);
+    EXPECT_TRUE(ok) << why;
+    return ok;
+}
+
+TEST(ZelanimMovie, BuildsAMovieFromAFolderOfFramesInNameOrder) {
+    TTempDir dir;
+    const fs::path frames = dir.path / "frames";
+    fs::create_directories(frames);
+    // Written out of order; frame 2 repeats frame 0; frame 3 is half
+    // transparent. A file that is not a picture is not a frame.
+    SaveFrame(frames / "f3.bmp", 0x800000FF);
+    SaveFrame(frames / "f0.bmp", 0xFFFF0000);
+    SaveFrame(frames / "f2.bmp", 0xFFFF0000);
+    SaveFrame(frames / "f1.bmp", 0xFF00FF00);
+    Spit(frames / "notes.txt", "not a frame");
+    const fs::path out = dir.path / "m.m";
+    ASSERT_EQ(Zelanim("movie " + frames.string() + " " + out.string() + " --fps 4", dir.path / "log"), 0)
+        << Slurp(dir.path / "log");
+    TMotionMovie m;
+    ASSERT_TRUE(ParseMovie(out, m));
+    EXPECT_EQ(m.FrameCount(), 4);
+    EXPECT_EQ(m.Duration(), 1000);
+    EXPECT_EQ(m.Width(), 16);
+    const std::vector<uint32_t> colours = {0xFF0000, 0x00FF00, 0xFF0000, 0x0000FF};
+    for (int32_t i : {0, 2, 1, 3}) {
+        m.SeekFrame(i);
+        const TARGB8888* f = m.CurrentBitmap();
+        ASSERT_NE(f, nullptr) << m.LastError();
+        for (int c = 0; c < 24; c += 8)
+            EXPECT_NEAR(int((f->Pixel(8, 8) >> c) & 0xFF), int((colours[i] >> c) & 0xFF), 6) << "frame " << i;
+        EXPECT_EQ(m.HasAlpha(), i == 3);
+        // The repeat was not decoded again.
+        if (i == 2) {
+            EXPECT_EQ(m.DecodeCount(), 1);
+        }
+    }
+    m.SeekFrame(3);
+    EXPECT_NEAR(int(m.CurrentBitmap()->Pixel(8, 8) >> 24), 0x80 * 235 / 255, 3);
+}
+
+TEST(ZelanimMovie, TypeDurationAndIndexAreChosenOnTheCommandLine) {
+    TTempDir dir;
+    const fs::path frames = dir.path / "frames";
+    fs::create_directories(frames);
+    for (int i = 0; i < 5; ++i) SaveFrame(frames / ("f" + std::to_string(i) + ".bmp"), 0xFFFFFFFF - i, 3, 2);
+    const fs::path out = dir.path / "m.m";
+    ASSERT_EQ(Zelanim("movie " + frames.string() + " " + out.string() + " --type 565 --duration 2500 --index 2",
+                      dir.path / "log"),
+              0)
+        << Slurp(dir.path / "log");
+    TMotionMovie m;
+    ASSERT_TRUE(ParseMovie(out, m));
+    EXPECT_EQ(m.Duration(), 2500);
+    ASSERT_EQ(m.Index().entries.size(), 3u);
+    EXPECT_EQ(m.Index().entries[2].frame, 4);
+    const TARGB8888* f = m.CurrentBitmap();
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->Width(), 3);                // an odd width
+    EXPECT_EQ(f->Pixel(2, 1), 0xFFFBFFFBu);  // white through 5-6-5
+
+    ASSERT_EQ(Zelanim("movie " + frames.string() + " " + out.string() + " --type argb --index 0", dir.path / "log"), 0);
+    ASSERT_TRUE(ParseMovie(out, m));
+    EXPECT_TRUE(m.Index().entries.empty());
+    EXPECT_EQ(m.Duration(), 500);  // 5 frames at 10 a second
+    m.SeekFrame(4);
+    EXPECT_EQ(m.CurrentBitmap()->Pixel(0, 0), 0xFFFFFFFBu);
+}
+
+TEST(ZelanimMovie, RefusesWhatItCannotBuildAndSaysWhy) {
+    TTempDir dir;
+    const fs::path frames = dir.path / "frames", empty = dir.path / "empty";
+    fs::create_directories(frames);
+    fs::create_directories(empty);
+    SaveFrame(frames / "a.bmp", 0xFF102030);
+    Spit(frames / "b.png", "not a png");
+    const fs::path out = dir.path / "m.m";
+    struct TCase {
+        std::string args, says;
+    };
+    const std::vector<TCase> cases = {
+        {"movie " + empty.string() + " " + out.string(), "no frames"},
+        {"movie " + frames.string() + " " + out.string(), "b.png"},
+        {"movie " + frames.string() + " " + out.string() + " --type 3", "--type"},
+        {"movie " + (dir.path / "missing").string() + " " + out.string(), "missing"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        EXPECT_NE(Zelanim(c.args, dir.path / "log"), 0);
+        EXPECT_NE(Slurp(dir.path / "log").find(c.says), std::string::npos) << Slurp(dir.path / "log");
+        EXPECT_FALSE(fs::exists(out));
+    }
+}
+
+TEST(ZelanimMovie, AnAnimationTakesAMovieItMadeAndRefusesABrokenOne) {
+    TTempDir dir;
+    const fs::path frames = dir.path / "frames";
+    fs::create_directories(frames);
+    SaveFrame(frames / "a.bmp", 0xFF102030);
+    SaveFrame(frames / "b.bmp", 0xFF405060);
+    ASSERT_EQ(Zelanim("movie " + frames.string() + " " + (dir.path / "film.m").string(), dir.path / "log"), 0);
+    Spit(dir.path / "anim.txt",
+         "canvas 16 16\nimage \"film\" film.m\nmotion \"m\"\nlayer \"l\"\n"
+         "key 0 time=0 kind=image frame=0\nkey 1 time=200 kind=image frame=200\n");
+    ASSERT_EQ(
+        Zelanim("build " + (dir.path / "anim.txt").string() + " " + (dir.path / "a.b").string(), dir.path / "log"), 0)
+        << Slurp(dir.path / "log");
+    TAnimationResources res;
+    TAnimationBmp a(res, nullptr);
+    TMemoryStream s(Slurp(dir.path / "a.b"));
+    ASSERT_TRUE(a.LoadFromStream(s, "a.b")) << a.LastError();
+    ASSERT_NE(a.Picture(0), nullptr);
+    EXPECT_EQ(a.Picture(0)->Width(), 16);
+
+    Spit(dir.path / "film.m", "not a movie");
+    EXPECT_EQ(
+        Zelanim("build " + (dir.path / "anim.txt").string() + " " + (dir.path / "b.b").string(), dir.path / "log"), 1);
+    EXPECT_NE(Slurp(dir.path / "log").find("film.m: the motion movie does not load"), std::string::npos)
+        << Slurp(dir.path / "log");
 }
 
 }  // namespace

@@ -1,17 +1,26 @@
 // zelanim: builds ABMP animations (".b") from pictures and a text
-// description, and dumps any ".b" back to that text (see README.md).
+// description, dumps any ".b" back to that text, and builds motion movies
+// (".m") from a folder of frames (see README.md).
 //
 //   zelanim build DESC OUT.b
 //   zelanim dump IN.b [--extract FOLDER]
+//   zelanim movie FOLDER OUT.m [--fps N | --duration MS] [--type T] [--quality Q] [--index N]
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 
 #include "anim/AnimationBmpReader.h"
 #include "anim/AnimationBmpText.h"
 #include "anim/AnimationBmpWriter.h"
+#include "anim/uMotionMovieWriter.h"
+#include "anim/uMovieDecoder.h"
+#include "base/Errors.h"
 #include "base/MemStream.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/ImageFiles.h"
 #include <CLI/CLI.hpp>
 
 namespace fs = std::filesystem;
@@ -93,6 +102,89 @@ int Dump(const std::string& in, const std::string& extract) {
     return 0;
 }
 
+struct TMovieOptions {
+    std::string folder, out, type = "auto";
+    int fps = 10;
+    int duration = -1;
+    int quality = 90;
+    int index = 8;
+};
+
+// The frames are the folder's pictures (.png, .bmp, .jpg) in the order of
+// their names; a frame equal to an earlier one is stored once and referred to.
+int Movie(const TMovieOptions& o) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(o.folder, ec)) {
+        std::string ext = e.path().extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (e.is_regular_file() && (ext == ".png" || ext == ".bmp" || ext == ".jpg")) files.push_back(e.path());
+    }
+    if (ec) {
+        std::cerr << o.folder << ": " << ec.message() << "\n";
+        return 1;
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty()) {
+        std::cerr << o.folder << ": no frames (.png, .bmp or .jpg files)\n";
+        return 1;
+    }
+    int32_t fixedType = -1;
+    if (o.type != "auto") {
+        static const std::map<std::string, int32_t> kNames = {
+            {"jpeg", zel::mfJpeg},   {"grey", zel::mfGreyJpeg}, {"mask", zel::mfJpegWithMask}, {"bgr", zel::mfBgr24},
+            {"argb", zel::mfArgb32}, {"565", zel::mfRgb565},    {"4444", zel::mfArgb4444}};
+        const auto it = kNames.find(o.type);
+        if (it == kNames.end()) {
+            std::cerr << "--type: " << o.type << " is not one of auto, jpeg, grey, mask, bgr, argb, 565, 4444\n";
+            return 1;
+        }
+        fixedType = it->second;
+    }
+    zel::TMotionMovieWriter w;
+    w.SetIndexStep(o.index);
+    std::map<std::vector<uint32_t>, int32_t> seen;  // pixels (with size) -> first frame
+    for (const fs::path& p : files) {
+        std::vector<uint8_t> bytes;
+        std::string err;
+        zel::TARGB8888 pic;
+        bool ok = ReadFile(p, bytes, err);
+        if (ok) {
+            zel::TMemoryStream s(std::move(bytes));
+            try {
+                ok = zel::LoadFromStream(pic, &s, p.filename().string()) && !pic.Empty();
+            } catch (const zel::EZelError& e) {
+                ok = false;
+                err = e.what();
+            }
+            if (!ok && err.empty()) err = "the picture does not load";
+        }
+        if (!ok) {
+            std::cerr << p.string() << ": " << err << "\n";
+            return 1;
+        }
+        std::vector<uint32_t> key{uint32_t(pic.Width()), uint32_t(pic.Height())};
+        for (int32_t y = 0; y < pic.Height(); ++y) key.insert(key.end(), pic.Row(y), pic.Row(y) + pic.Width());
+        if (const auto it = seen.find(key); it != seen.end()) {
+            w.AddRepeat(it->second);
+            continue;
+        }
+        seen.emplace(std::move(key), w.FrameCount());
+        const int32_t type = fixedType >= 0 ? fixedType : zel::TMotionMovieWriter::AutoType(pic);
+        if (!w.AddPicture(pic, type, o.quality, &err)) {
+            std::cerr << p.string() << ": " << err << "\n";
+            return 1;
+        }
+    }
+    const int64_t duration = o.duration >= 0 ? o.duration : int64_t{w.FrameCount()} * 1000 / std::max(o.fps, 1);
+    w.SetDuration(static_cast<int32_t>(std::min<int64_t>(duration, INT32_MAX)));
+    if (!WriteFile(o.out, w.Finish())) {
+        std::cerr << o.out << ": cannot be written\n";
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,7 +197,24 @@ int main(int argc, char** argv) {
     auto* dump = app.add_subcommand("dump", "print the description of an animation");
     dump->add_option("IN", in, "the animation to read")->required();
     dump->add_option("--extract", extract, "also write its pictures and sounds into this folder");
+    TMovieOptions mo;
+    auto* movie = app.add_subcommand("movie", "build the motion movie OUT.m from the pictures in FOLDER");
+    movie->add_option("FOLDER", mo.folder, "the frames: .png, .bmp or .jpg files, in the order of their names")
+        ->required();
+    movie->add_option("OUT", mo.out, "the motion movie to write")->required();
+    auto* fps = movie->add_option("--fps", mo.fps, "frames a second (10): the duration is frames * 1000 / fps ms")
+                    ->check(CLI::Range(1, 1000));
+    movie->add_option("--duration", mo.duration, "the duration in ms instead")
+        ->check(CLI::Range(0, INT32_MAX))
+        ->excludes(fps);
+    movie->add_option("--type", mo.type,
+                      "how frames are stored: auto (jpeg, or mask where a pixel is not opaque), jpeg, grey, mask "
+                      "(a JPEG and a grey JPEG of its alpha), bgr, argb, 565, 4444");
+    movie->add_option("--quality", mo.quality, "JPEG quality (90)")->check(CLI::Range(1, 100));
+    movie->add_option("--index", mo.index, "an index entry every N frames (8); 0: no index")
+        ->check(CLI::Range(0, INT32_MAX));
     CLI11_PARSE(app, argc, argv);
     if (*build) return Build(desc, out);
+    if (*movie) return Movie(mo);
     return Dump(in, extract);
 }

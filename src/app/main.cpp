@@ -31,8 +31,8 @@
 #include "script/ZelVariableDump.h"
 #include "shell/EngineFactory.h"
 #include "shell/EngineScript.h"
-#include "shell/InputScript.h"
 #include "shell/GameLint.h"
+#include "shell/InputScript.h"
 #include "shell/MainWindow.h"
 #include "shell/MissingData.h"
 #include "shell/SystemConfigLib.h"
@@ -69,6 +69,9 @@ std::string ChooseRoot(const std::string& arg) {
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (!ec && fs::is_directory(exe.parent_path() / "GameData", ec)) return exe.parent_path().string();
+    // An installed engine: the demo installed beside it.
+    if (const std::string share = InstalledDataFolder(); !share.empty() && fs::is_directory(share + "/demo", ec))
+        return share + "/demo";
 #ifdef ZEL_DEMO_DIR
     return ZEL_DEMO_DIR;
 #else
@@ -490,14 +493,18 @@ int main(int argc, char** argv) {
         return 2;
     }
     // A game folder the player cannot write to keeps its settings, saves and
-    // error log in the data folder named after it.
-    o.writableRoot = WritableRootFor(".", ProcessDataFolderEnvironment());
+    // error log in the data folder named after it; so does a game installed
+    // with the engine, which is no place for a player's files.
+    TDataFolderEnvironment dataEnv = ProcessDataFolderEnvironment();
+    const bool installed = IsInstalledGame(".");
+    if (installed) dataEnv.writable = [](const std::string&) { return false; };
+    o.writableRoot = WritableRootFor(".", dataEnv);
     if (o.writableRoot.empty()) {
         std::fprintf(stderr,
                      "zel: the game folder is read-only and there is no data folder to write to; "
                      "settings and saves stay in the game folder and may not be kept\n");
         o.writableRoot = ".";
-    } else if (o.writableRoot != ".") {
+    } else if (o.writableRoot != "." && !installed) {
         std::fprintf(stderr, "zel: the game folder is read-only; settings and saves go to %s\n",
                      o.writableRoot.c_str());
     }

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -34,6 +35,25 @@ std::string WritableRootFor(const std::string& gameRoot, const TDataFolderEnviro
     fs::create_directories(folder, ec);
     if (!fs::is_directory(folder, ec)) return {};
     return folder.string();
+}
+
+std::string InstalledDataFolder() {
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.parent_path().filename() != "bin") return {};
+    const fs::path share = exe.parent_path().parent_path() / "share" / "zel";
+    if (!fs::is_directory(share, ec)) return {};
+    return fs::canonical(share, ec).string();
+}
+
+bool IsInstalledGame(const std::string& gameRoot) {
+    const fs::path share = InstalledDataFolder();
+    if (share.empty()) return false;
+    std::error_code ec;
+    const fs::path root = fs::canonical(gameRoot, ec);
+    if (ec) return false;
+    const auto [end, at] = std::mismatch(share.begin(), share.end(), root.begin(), root.end());
+    return end == share.end();
 }
 
 }  // namespace zel

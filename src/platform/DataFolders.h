@@ -27,4 +27,14 @@ TDataFolderEnvironment ProcessDataFolderEnvironment();
 // is neither (no home folder, or the data folder cannot be made).
 std::string WritableRootFor(const std::string& gameRoot, const TDataFolderEnvironment& env);
 
+// The engine's installed data folder, "<prefix>/share/zel" beside the
+// "<prefix>/bin" that holds the running executable (fonts, the demo game);
+// empty when zel runs from its build tree.
+std::string InstalledDataFolder();
+
+// True when the game root lies inside the installed data folder (the demo
+// installed with zel): its writable files always go to the data folder, as
+// those of any installed program do, even when the prefix is writable.
+bool IsInstalledGame(const std::string& gameRoot);
+
 }  // namespace zel

@@ -1,10 +1,12 @@
 #include "platform/SystemFonts.h"
 
 #include <fontconfig/fontconfig.h>
+#include <unistd.h>
 
 #include <algorithm>
 
 #include "base/Sjis.h"
+#include "platform/DataFolders.h"
 
 namespace zel {
 
@@ -26,6 +28,11 @@ void InitSystemFonts(const std::string& configFile) {
     g_initDone = true;
     if (!FcInit()) return;
     std::string file = configFile;
+    // An installed engine keeps its font settings in its data folder.
+    if (const std::string share = InstalledDataFolder(); file.empty() && !share.empty()) {
+        const std::string installed = share + "/fontconfig/zel-fonts.conf";
+        if (::access(installed.c_str(), R_OK) == 0) file = installed;
+    }
 #ifdef ZEL_DATA_DIR
     if (file.empty()) file = std::string(ZEL_DATA_DIR) + "/fontconfig/zel-fonts.conf";
 #endif

@@ -61,6 +61,8 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
     for (int f : mouthFrames) o.shots.emplace_back(f, "m" + std::to_string(f) + ".png");
     // The wipe from morning to dusk, half way.
     o.shots.emplace_back(1150, "wipe.png");
+    // The moon rising at dusk, still on its way up.
+    o.shots.emplace_back(1200, "moon.png");
     const RunResult run = RunPacked(work / "demo", work, o);
     std::string errorLog;
     ASSERT_EQ(run.status, 0) << run.err;
@@ -147,6 +149,30 @@ TEST(DemoGame, PlaysThroughTheWholeStory) {
         EXPECT_TRUE(dayBlue(sky)) << std::hex << sky;
         EXPECT_GT(g(faded), 120) << std::hex << faded;  // the morning, not dusk
         EXPECT_LT(b(faded) - r(faded), (b(sky) - r(sky)) / 2) << std::hex << faded << " " << sky;
+    }
+    {
+        // The moon (anim/moon.m, a motion movie) rises as it plays: its lit
+        // crescent stands higher once the movie has reached its last frame
+        // (the dusk shot) than on the way (the camera has come to rest by
+        // both shots).
+        std::string png;
+        ASSERT_TRUE(zel::ReadWholeFile((work / "moon.png").string(), png));
+        const Picture rising = Decoded(png);
+        ASSERT_EQ(rising.width, 1280);
+        auto moonlit = [&](uint32_t c) { return r(c) > 220 && g(c) > 180; };
+        auto middleRow = [&](const Picture& p, int& lit) {
+            long sum = 0;
+            lit = 0;
+            for (int y = 20; y < 170; ++y)
+                for (int x = 220; x < 360; ++x)
+                    if (moonlit(p.At(x, y))) sum += y, ++lit;
+            return lit ? double(sum) / lit : 0.0;
+        };
+        int litRising = 0, litRisen = 0;
+        const double yRising = middleRow(rising, litRising), yRisen = middleRow(dusk, litRisen);
+        EXPECT_GT(litRising, 100);
+        EXPECT_GT(litRisen, 100);
+        EXPECT_GT(yRising - yRisen, 4.0) << yRising << " then " << yRisen;
     }
     EXPECT_TRUE(fs::exists(work / "demo" / "SaveData" / "QuickSaveData0.svd"));
     // The load screen over the title: slot 1 shows the day scene it holds.

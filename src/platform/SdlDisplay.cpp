@@ -94,6 +94,13 @@ bool TSdlDisplay::QueryModes(std::vector<TDisplayMode>& modes) {
     return true;
 }
 
+bool WholePixelScale(int outW, int outH, int gameW, int gameH) {
+    if (outW <= 0 || outH <= 0 || gameW <= 0 || gameH <= 0) return false;
+    // The letterbox scale is the smaller of the two ratios.
+    const bool widthBinds = int64_t(outW) * gameH <= int64_t(outH) * gameW;
+    return widthBinds ? outW % gameW == 0 : outH % gameH == 0;
+}
+
 bool TSdlDisplay::EnsureRenderer() {
     if (renderer_) return true;
     if (wanted_ == TRenderer::Accelerated) {
@@ -139,7 +146,7 @@ bool TSdlDisplay::CreateTexture(int width, int height) {
     }
     // The back buffer's alpha bytes are not transparency on the screen.
     SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
-    SDL_SetTextureScaleMode(texture_, SDL_ScaleModeLinear);
+    scaleMode_ = -1;  // chosen at the first present, for the output then
     texWidth_ = width;
     texHeight_ = height;
     ++textureCreations_;
@@ -190,6 +197,15 @@ bool TSdlDisplay::ShowFrame(const uint32_t* pixels, int pitchBytes, const std::v
         }
         uploadedRows_ += s.bottom - s.top;
         ++uploadCalls_;
+    }
+    int outW = 0, outH = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &outW, &outH) == 0) {
+        const int mode =
+            WholePixelScale(outW, outH, texWidth_, texHeight_) ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+        if (mode != scaleMode_) {
+            SDL_SetTextureScaleMode(texture_, static_cast<SDL_ScaleMode>(mode));
+            scaleMode_ = mode;
+        }
     }
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

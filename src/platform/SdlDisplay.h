@@ -10,6 +10,12 @@
 // process small and costs nothing when idle; the accelerated renderer
 // scales on the GPU. See DefaultRenderer for which one is used.
 //
+// High-DPI screens: the window asks for device pixels (SDL_WINDOW_ALLOW_HIGHDPI),
+// so on a scaled desktop the game is drawn at the screen's own resolution.
+// Where one game pixel covers a whole number of device pixels (scale 1, 2,
+// 3 ...) the texture is scaled with nearest-neighbour sampling and stays
+// crisp; at a fractional scale (1.5) it is filtered, letterboxed as always.
+//
 // A render-device or render-target reset (reported by SDL as an event) makes
 // the next present re-create the texture and upload every row.
 #pragma once
@@ -25,6 +31,10 @@ struct SDL_Texture;
 union SDL_Event;
 
 namespace zel {
+
+// True when the game, letterboxed into an output of outW x outH device
+// pixels, is scaled by a whole number.
+bool WholePixelScale(int outW, int outH, int gameW, int gameH);
 
 class TSdlDisplay final : public TDDDD7 {
 public:
@@ -64,6 +74,7 @@ private:
     TRenderer wanted_;
     bool software_ = false;
     int texWidth_ = 0, texHeight_ = 0;
+    int scaleMode_ = -1;  // the texture's SDL_ScaleMode; -1 not chosen yet
     int64_t uploadedRows_ = 0;
     int uploadCalls_ = 0, textureCreations_ = 0, framesShown_ = 0;
 };

@@ -50,8 +50,8 @@ std::unique_ptr<TSdlWindow> TSdlWindow::Create(std::string* err) {
         if (err) *err = SDL_GetError();
         return nullptr;
     }
-    SDL_Window* w =
-        SDL_CreateWindow("Untitle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600, SDL_WINDOW_HIDDEN);
+    SDL_Window* w = SDL_CreateWindow("Untitle", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
+                                     SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!w) {
         if (err) *err = SDL_GetError();
         return nullptr;

@@ -49,6 +49,12 @@ struct TZelConfig::TControl {
     TConfigLive live = TConfigLive::None;
     // The voice page's character choice: edits no setting.
     bool selectsVoice = false;
+    // The font page's slot choice (edits no setting), and its font name
+    // choice (edits the slot's name).
+    bool selectsFont = false, fontName = false;
+    // Stores a position where the setting is more than the position maps
+    // to (the bold bit among the style bits).
+    std::function<void(int32_t position)> store;
 
     int32_t Position() const {
         return kind == Kind::Slider ? slider.position : kind == Kind::Choice ? choice.selected : check.checked ? 1 : 0;
@@ -84,6 +90,11 @@ TZelConfig::TZelConfig(TZelConfigParts parts, const TKitPainter& painter)
             if (auto s = parts_.files->OpenGameFile("System\\Voice\\VoiceData.dat"))
                 voices_ = ParseVoiceTable(s->View());
             resetOffered_ = parts_.files->GameFileExists("System\\etc\\config.txt");
+            if (auto s = parts_.files->OpenGameFile("System\\Font\\fontdata.dat")) {
+                const TNameValueText table(s->View());
+                const std::string* show = table.Find("show");
+                fontPage_ = show && EqualsNoCase(TrimBlanks(*show), "enable");
+            }
         } catch (const std::exception&) {
             voices_.clear();  // an unreadable table: no voice page
         }
@@ -92,14 +103,28 @@ TZelConfig::TZelConfig(TZelConfigParts parts, const TKitPainter& painter)
         if (PageShown(p)) pages_.push_back(p);
     panel_.title = Sj("コンフィグ設定");
     for (int32_t p : pages_) {
-        static const char* const kNames[] = {"システム", "音量", "ボイス", "メッセージ"};
+        static const char* const kNames[] = {"システム", "音量", "ボイス", "メッセージ", "フォント", "情報"};
         tabs_.captions.push_back(Sj(kNames[p]));
     }
+    MakeButtons();
+}
+
+// The buttons of the page shown: the report's own two on "情報", the reset
+// on the others (when the game ships its defaults), then keep and cancel.
+void TZelConfig::MakeButtons() {
+    buttons_.clear();
+    buttonResults_.clear();
     auto button = [this](const char* utf8, int32_t result) {
         buttons_.push_back({{}, Sj(utf8)});
         buttonResults_.push_back(result);
     };
-    if (resetOffered_) button("初期設定に戻す", 2);
+    if (page_ == Info) {
+        button("更新", 3);
+        button("クリップボードにコピー", 4);
+    } else if (resetOffered_) {
+        button("初期設定に戻す", 2);
+    }
+    if (page_ == Font) button("色変更", 5);
     button("設定", 1);
     button("キャンセル", 0);
 }
@@ -108,6 +133,8 @@ TZelConfig::~TZelConfig() = default;
 
 bool TZelConfig::PageShown(int32_t page) const {
     if (page == Voice) return !voices_.empty();
+    if (page == Info) return static_cast<bool>(parts_.report);
+    if (page == Font) return fontPage_ && parts_.settings;
     return page >= 0 && page < PageCount;
 }
 
@@ -166,12 +193,31 @@ void TZelConfig::Close() {
     lastPage_ = page_;
 }
 
+void TZelConfig::Tick(int32_t elapsedMs) { previewMs_ += std::max(elapsedMs, 0); }
+
+std::string TZelConfig::PreviewText() const {
+    constexpr int64_t kChars = 15;
+    const int64_t speed = std::max(Setting("MessageSpeed", false), 0);
+    const int64_t typing = kChars * speed;
+    const int64_t wait = std::max<int64_t>(int64_t{std::max(Setting("AutoPlayWaitTime", false), 0)} * kChars +
+                                               std::max(Setting("AutoPlayClickTime", false), 0),
+                                           500);
+    const int64_t t = previewMs_ % (typing + wait);
+    if (t < typing) return std::string(static_cast<size_t>(speed > 0 ? t / speed : kChars), '>');
+    return std::string(kChars, '>') + ((t - typing) / 250 % 2 == 0 ? "_" : ".");
+}
+
 void TZelConfig::ShowPage(int32_t page) {
     page_ = page;
     for (size_t i = 0; i < pages_.size(); ++i)
         if (pages_[i] == page) tabs_.current = static_cast<int32_t>(i);
     BuildPage();
     Refill();
+    MakeButtons();
+    if (page == Info && !reportMade_) {
+        report_.SetText(parts_.report());
+        reportMade_ = true;
+    }
     Layout(screenW_, screenH_);
 }
 
@@ -256,6 +302,45 @@ void TZelConfig::BuildPage() {
             slider("オート 文字待ち", key("AutoPlayWaitTime"), 200, 200, Millis);
             slider("オート クリック待ち", key("AutoPlayClickTime"), 100, 5000, Millis);
             break;
+        case Font: {
+            TControl slot;
+            slot.kind = TControl::Kind::Choice;
+            slot.label = Sj("フォント番号");
+            slot.selectsFont = true;
+            for (int i = 0; i < 8; ++i) slot.choice.items.push_back(std::to_string(i));
+            controls_.push_back(std::move(slot));
+            TControl name;
+            name.kind = TControl::Kind::Choice;
+            name.label = Sj("フォント");
+            name.fontName = true;
+            controls_.push_back(std::move(name));
+            auto value = [this](int which) {
+                return [this, which](bool defaults) -> int32_t& {
+                    return parts_.settings->FontValue(fontSlot_, which, defaults);
+                };
+            };
+            TControl bold;
+            bold.kind = TControl::Kind::Check;
+            bold.label = Sj("太字");
+            bold.check.caption = Sj("太字にする");
+            bold.setting = value(1);
+            bold.toPosition = [](int32_t v) { return v & 1; };
+            bold.toValue = identity;
+            bold.store = [this](int32_t p) {
+                int32_t& style = parts_.settings->FontValue(fontSlot_, 1, false);
+                style = (style & ~1) | (p & 1);
+            };
+            controls_.push_back(std::move(bold));
+            TControl aa;
+            aa.kind = TControl::Kind::Choice;
+            aa.label = Sj("アンチエイリアス");
+            for (const char* i : {"なし", "2倍", "4倍"}) aa.choice.items.push_back(Sj(i));
+            aa.setting = value(0);
+            aa.toPosition = identity;
+            aa.toValue = identity;
+            controls_.push_back(std::move(aa));
+            break;
+        }
         default: break;
     }
 }
@@ -263,18 +348,35 @@ void TZelConfig::BuildPage() {
 void TZelConfig::Refill() {
     for (TControl& c : controls_) {
         if (c.selectsVoice) c.choice.selected = voiceEntry_;
-        else if (c.setting) c.SetPosition(c.toPosition(c.setting(false)));
+        else if (c.selectsFont) c.choice.selected = fontSlot_;
+        else if (c.fontName) {
+            // The slot's list, its current name chosen (or the first entry).
+            c.choice.items = parts_.fontChoices ? parts_.fontChoices(fontSlot_) : std::vector<std::string>{};
+            const std::string& now = parts_.settings->FontName(fontSlot_, false);
+            if (std::find_if(c.choice.items.begin(), c.choice.items.end(),
+                             [&now](const std::string& n) { return EqualsNoCase(n, now); }) == c.choice.items.end())
+                c.choice.items.insert(c.choice.items.begin(), now.empty() ? std::string("none") : now);
+            c.choice.selected = 0;
+            for (size_t i = 0; i < c.choice.items.size(); ++i)
+                if (EqualsNoCase(c.choice.items[i], now)) c.choice.selected = static_cast<int32_t>(i);
+        } else if (c.setting) c.SetPosition(c.toPosition(c.setting(false)));
     }
 }
 
 void TZelConfig::Changed(TControl& c) {
-    if (c.selectsVoice) {
-        voiceEntry_ = c.choice.selected;
+    if (c.selectsVoice || c.selectsFont) {
+        (c.selectsVoice ? voiceEntry_ : fontSlot_) = c.choice.selected;
         Refill();
         return;
     }
+    if (c.fontName) {
+        const std::string& chosen = c.choice.items[static_cast<size_t>(c.choice.selected)];
+        parts_.settings->FontName(fontSlot_, false) = chosen == "none" ? std::string() : chosen;
+        return;
+    }
     if (!c.setting) return;
-    c.setting(false) = c.toValue(c.Position());
+    if (c.store) c.store(c.Position());
+    else c.setting(false) = c.toValue(c.Position());
     if (c.live != TConfigLive::None && parts_.live) parts_.live(c.live);
 }
 
@@ -302,7 +404,14 @@ void TZelConfig::ResetPage() {
         volumes |= c.live == TConfigLive::Volumes;
         opacity |= c.live == TConfigLive::Opacity;
     };
-    if (page_ == Voice) {
+    if (page_ == Font) {
+        // All eight slots, not only the one shown.
+        IConfigHost* h = parts_.settings;
+        for (int i = 0; i < 8; ++i) {
+            h->FontName(i, false) = h->FontName(i, true);
+            for (int w = 0; w < 3; ++w) h->FontValue(i, w, false) = h->FontValue(i, w, true);
+        }
+    } else if (page_ == Voice) {
         // Every character's volume and mute, not only the one shown.
         if (IConfigHost* h = parts_.settings)
             for (const TVoiceEntry& e : voices_) {
@@ -324,6 +433,21 @@ TZelConfig::Step TZelConfig::Press(size_t i) {
     if (i >= buttons_.size()) return Step::Running;
     switch (buttonResults_[i]) {
         case 2: ResetPage(); return Step::Running;
+        case 3: report_.SetText(parts_.report()); return Step::Running;
+        case 5:
+            if (parts_.dialogs) {
+                int32_t& colour = parts_.settings->FontValue(fontSlot_, 2, false);
+                uint32_t c = static_cast<uint32_t>(colour) & 0xFFFFFFu;
+                if (parts_.dialogs->PickColour(c) == 1) colour = static_cast<int32_t>(c & 0xFFFFFFu);
+            }
+            return Step::Running;
+        case 4:
+            if (parts_.copy) {
+                std::string all;
+                for (const std::string& l : report_.Lines()) all += l + "\r\n";
+                parts_.copy(all);
+            }
+            return Step::Running;
         case 1: accepted_ = true; return Step::Done;
         default: accepted_ = false; return Step::Done;
     }
@@ -353,6 +477,8 @@ void TZelConfig::Layout(int32_t screenWidth, int32_t screenHeight) {
         c.slider.rect = c.choice.rect = c.check.rect = c.rect;
         y += row;
     }
+    preview_ = {left + pad + labelW, y + 4, left + w - pad - valueW, y + row + 4};
+    report_.rect = {left + pad, tabs_.rect.bottom + pad, left + w - pad, top + h - pad - bh - pad};
     int32_t x = left + w - pad;
     const int32_t by = top + h - pad - bh;
     for (size_t i = buttons_.size(); i-- > 0;) {
@@ -419,7 +545,8 @@ TZelConfig::Step TZelConfig::Handle(const TKitEvent& e) {
             return buttons_[i].rect.Contains(e.x, e.y) ? Press(i) : Step::Running;
         }
         case TKitEvent::Wheel:
-            if (focus_ >= 1 && focus_ <= nControls) Nudge(controls_[focus_ - 1], e.key > 0 ? 1 : -1);
+            if (page_ == Info) report_.Scroll(-3 * e.key, painter_);
+            else if (focus_ >= 1 && focus_ <= nControls) Nudge(controls_[focus_ - 1], e.key > 0 ? 1 : -1);
             return Step::Running;
         case TKitEvent::Text:
         case TKitEvent::Compose: return Step::Running;
@@ -473,6 +600,15 @@ std::vector<TZelConfig::TRow> TZelConfig::Rows() const {
 void TZelConfig::Draw(TARGB8888& canvas) const {
     panel_.Draw(canvas, painter_);
     tabs_.Draw(canvas, painter_, focus_ == 0);
+    if (page_ == Info) report_.Draw(canvas, painter_, false);
+    if (page_ == Message) {
+        // The preview box: the window's colour at the player's opacity.
+        const int32_t alpha = std::clamp(Setting("MessageAlpha", false), 0, 255);
+        canvas.FillRectEx(preview_.left, preview_.top, preview_.right, preview_.bottom,
+                          (static_cast<uint32_t>(alpha) << 24) | 0x101838u, 2, 0, 1024);
+        painter_.Text(canvas, preview_.left + 8, preview_.top + (preview_.Height() - painter_.Cell()) / 2,
+                      PreviewText(), 0xFFFFFFFFu);
+    }
     for (size_t i = 0; i < controls_.size(); ++i) {
         const TControl& c = controls_[i];
         const bool focused = focus_ == i + 1;

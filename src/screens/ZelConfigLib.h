@@ -1,5 +1,7 @@
 // The configuration dialog: the player's settings on pages of controls
-// ("システム", "音量", "ボイス", "メッセージ"), edited live, with "設定" to
+// ("システム", "音量", "ボイス", "メッセージ", "フォント" when the game's
+// "System\\Font\\fontdata.dat" says "show=enable") and the system report
+// ("情報", with "更新" and "クリップボードにコピー"), edited live, with "設定" to
 // keep them, "キャンセル" to put back what the dialog found, and
 // "初期設定に戻す" (when the game ships "System\\etc\\config.txt") to set a
 // page to the game's defaults after asking. Drawn with the widget kit and
@@ -55,11 +57,17 @@ struct TZelConfigParts {
     // Whether a voice entry's variable reveals it (exists and is 1); none:
     // every entry is revealed.
     std::function<bool(const std::string& variable)> revealed;
+    // The system report (Shift-JIS lines) and where its copy goes; no
+    // report: no "情報" page.
+    std::function<std::string()> report;
+    std::function<void(const std::string& sjis)> copy;
+    // The font names a slot (0..7) may take (the settings' font lists).
+    std::function<std::vector<std::string>(int slot)> fontChoices;
 };
 
 class TZelConfig {
 public:
-    enum Page : int32_t { System = 0, Volume = 1, Voice = 2, Message = 3, PageCount = 4 };
+    enum Page : int32_t { System = 0, Volume = 1, Voice = 2, Message = 3, Font = 4, Info = 5, PageCount = 6 };
     enum class Step { Running, Done };
 
     TZelConfig(TZelConfigParts parts, const TKitPainter& painter);
@@ -72,6 +80,12 @@ public:
     // Ends the dialog: without "設定" the live settings get the copy back.
     // The caller applies all settings afterwards either way.
     void Close();
+    // Time for the message page's preview: up to 15 ">" type at the text
+    // speed in a box at the window opacity, a blinking "_" or "." marks the
+    // click wait for the auto-play time, and it starts again.
+    void Tick(int32_t elapsedMs);
+    // The preview's text now.
+    std::string PreviewText() const;
 
     void Layout(int32_t screenWidth, int32_t screenHeight);
     void Draw(TARGB8888& canvas) const;
@@ -91,6 +105,7 @@ public:
     const std::vector<TKitButton>& Buttons() const { return buttons_; }
     const TKitTabs& Tabs() const { return tabs_; }
     const TKitPanel& Panel() const { return panel_; }
+    const TKitTextView& Report() const { return report_; }
 
 private:
     struct TControl;
@@ -107,6 +122,7 @@ private:
     void Changed(TControl& c);
     void ResetPage();
     void ShowPage(int32_t page);
+    void MakeButtons();
     void MoveFocus(int32_t by);
     Step Press(size_t button);
     bool Nudge(TControl& c, int32_t by);
@@ -119,12 +135,18 @@ private:
     bool accepted_ = false, resetOffered_ = false;
     int32_t page_ = System, lastPage_ = System;
     int32_t voiceEntry_ = 0;
+    int32_t fontSlot_ = 0;
+    bool fontPage_ = false;
     std::vector<int32_t> pages_;  // the pages shown, in tab order
     TKitPanel panel_;
     TKitTabs tabs_;
     std::vector<TControl> controls_;
     std::vector<TKitButton> buttons_;
     std::vector<int32_t> buttonResults_;
+    TKitTextView report_;
+    TRect preview_;
+    int64_t previewMs_ = 0;
+    bool reportMade_ = false;
     // Focus: 0 the tabs, 1..controls the controls, then the buttons.
     size_t focus_ = 0;
     int32_t dragging_ = -1, pressed_ = -1;

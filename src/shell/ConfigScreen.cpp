@@ -3,11 +3,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Sjis.h"
+#include "ext/uDllSystemInfo.h"
+#include "platform/DesktopServices.h"
 #include "platform/Devices.h"
 #include "screens/KitDialogHost.h"
 #include "scriptdata/ConfigCommands.h"
 #include "shell/EngineConfig.h"
 #include "shell/SystemConfigLib.h"
+#include "shell/SystemReport.h"
 #include "shell/ZelSystemLib.h"
 #include "shell/uInputDevice.h"
 
@@ -40,6 +44,13 @@ void TConfigScreen::Open(int32_t page, std::function<void(int32_t live)> live) {
             if (live_) live_(static_cast<int32_t>(what));
         };
         p.revealed = [this](const std::string& variable) { return parts_.revealed ? parts_.revealed(variable) : true; };
+        p.fontChoices = [](int slot) {
+            return ActiveSettings().FontNames[static_cast<size_t>(std::clamp(slot, 0, 7))];
+        };
+        p.report = [] { return BuildSystemReport(SystemInformation(), ActiveSettings()); };
+        p.copy = [clipboard = parts_.clipboard](const std::string& sjis) {
+            if (clipboard) clipboard->SetText(SjisToUtf8(sjis));
+        };
         dialog_ = std::make_unique<TZelConfig>(std::move(p), painter_);
     }
     // The frozen game screen the dialog is drawn over.
@@ -91,8 +102,9 @@ void TConfigScreen::Events(std::vector<TKitEvent>& out) {
         }
 }
 
-int32_t TConfigScreen::Step(int32_t) {
+int32_t TConfigScreen::Step(int32_t elapsedMs) {
     if (!dialog_) return kScreenClosed;
+    dialog_->Tick(elapsedMs);
     std::vector<TKitEvent> events;
     if (!first_) Events(events);  // the click that opened the dialog is not its input
     first_ = false;

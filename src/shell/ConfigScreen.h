@@ -14,6 +14,7 @@
 
 namespace zel {
 
+class IClipboard;
 class IDialogHost;
 class IDisplayDevice;
 class IGameFiles;
@@ -28,6 +29,8 @@ struct TConfigScreenParts {
     const TInput* input = nullptr;
     IDialogHost* dialogs = nullptr;
     TFontTable* fonts = nullptr;
+    // Where the system report's copy button puts the report; none: nowhere.
+    IClipboard* clipboard = nullptr;
     // Whether a variable of the game script exists and is 1 (the voice
     // page's reveal rule); set once the game script exists.
     std::function<bool(const std::string&)> revealed;

@@ -225,6 +225,7 @@ TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)
         configParts.input = dynamic_cast<TInput*>(p.input.get());
         configParts.dialogs = platform.dialogs;
         configParts.fonts = &fonts->slots;
+        configParts.clipboard = platform.clipboard;
         AttachConfigScreen(p, std::move(configParts));
         // The save screens show a save's stored thumbnail, itself a BMP file image.
         p.saveThumbnailBmp = [](const std::string& path) -> std::optional<std::string> {

@@ -63,12 +63,16 @@ TEST(ConfigDialogGame, EscapePutsEverySettingBack) {
     std::string input;
     ASSERT_TRUE(zel::ReadWholeFile(GameFile("configdialog", "play.txt"), input));
     input = input.substr(0, input.find("# Down past"));
-    input += "56 key 27\n";
+    input += "54 key 34\n56 key 27\n";  // the report page, then Esc
     const fs::path play = work / "esc.txt";
     ASSERT_TRUE(zel::AtomicWriteFile(play.string(), input));
     const RunResult r =
-        RunGame("configdialog", work, {.frames = 70, .step = 100, .input = play.string(), .audio = true});
+        RunGame("configdialog", work,
+                {.frames = 70, .step = 100, .input = play.string(), .shots = {{55, "info.png"}}, .audio = true});
     ASSERT_EQ(r.status, 0) << r.err;
+    // The "情報" page: the report's text on the face colour, its first line the
+    // application section.
+    EXPECT_TRUE(DialogShown(r.pngs[0]));
     EXPECT_EQ(DumpValue(r.dump, "music"), "255");
     EXPECT_EQ(DumpValue(r.dump, "speed"), "10");
     // Quieter while the dialog was open, loud again once it was cancelled.

@@ -242,4 +242,104 @@ TEST(ZelConfig, KeyboardAloneReachesEveryControlAndTheButtons) {
     EXPECT_TRUE(f.dialog->Accepted());
 }
 
+TEST(ZelConfig, InfoPageShowsTheReportRefreshesAndCopiesIt) {
+    Fixture f;
+    int built = 0;
+    std::string copied;
+    f.Make();
+    EXPECT_FALSE(f.dialog->PageShown(TZelConfig::Info));  // no report: no page
+    TZelConfigParts p;
+    p.settings = &f.settings;
+    p.report = [&built] { return "Report " + std::to_string(++built) + "\r\nsecond line"; };
+    p.copy = [&copied](const std::string& sjis) { copied = sjis; };
+    f.dialog = std::make_unique<TZelConfig>(std::move(p), f.painter);
+    f.dialog->Layout(800, 600);
+    f.dialog->Open(TZelConfig::Info);
+    ASSERT_EQ(f.dialog->CurrentPage(), TZelConfig::Info);
+    EXPECT_TRUE(f.dialog->Rows().empty());
+    ASSERT_EQ(f.dialog->Report().Lines().size(), 2u);
+    EXPECT_EQ(f.dialog->Report().Lines()[0], "Report 1");
+    // Shown again: the same report until "更新".
+    f.dialog->Handle(Key(kitkey::PageUp));
+    f.dialog->Handle(Key(kitkey::PageDown));
+    EXPECT_EQ(built, 1);
+    f.Press("更新");
+    EXPECT_EQ(f.dialog->Report().Lines()[0], "Report 2");
+    f.Press("クリップボードにコピー");
+    EXPECT_EQ(copied, "Report 2\r\nsecond line\r\n");
+    // Copying is no answer: the dialog stays open.
+    EXPECT_EQ(f.Press("設定"), TZelConfig::Step::Done);
+}
+
+TEST(ZelConfig, FontPageWhenTheGameShowsItEditsOneSlotAtATime) {
+    Fixture hidden;
+    hidden.Make();
+    EXPECT_FALSE(hidden.dialog->PageShown(TZelConfig::Font));
+
+    Fixture f;
+    f.files.Add("System\\Font\\fontdata.dat", "show=Enable\r\n");
+    f.settings.names[1] = "IPAGothic";
+    f.settings.values[1] = {1, 6, 0x123456};  // AA 1, shadow and outline
+    TZelConfigParts p;
+    p.settings = &f.settings;
+    p.files = &f.files;
+    p.dialogs = &f.dialogs;
+    p.fontChoices = [](int slot) {
+        return slot == 1 ? std::vector<std::string>{"IPAMincho", "ipagothic"} : std::vector<std::string>{};
+    };
+    f.dialog = std::make_unique<TZelConfig>(std::move(p), f.painter);
+    f.dialog->Layout(800, 600);
+    ASSERT_TRUE(f.dialog->PageShown(TZelConfig::Font));
+    f.dialog->Open(TZelConfig::Font);
+    ASSERT_EQ(f.dialog->CurrentPage(), TZelConfig::Font);
+    auto clickRight = [&](size_t row) {
+        const TRect r = f.dialog->Rows().at(row).rect;
+        f.dialog->Handle(Click(TKitEvent::Down, r.right - 4, r.top + 2));
+    };
+    clickRight(0);                                      // slot 1
+    EXPECT_EQ(f.dialog->Rows()[1].shown, "ipagothic");  // the list's spelling of the slot's name
+    const TRect name = f.dialog->Rows()[1].rect;
+    f.dialog->Handle(Click(TKitEvent::Down, name.left + 4, name.top + 2));
+    EXPECT_EQ(f.settings.names[1], "IPAMincho");
+    const TRect bold = f.dialog->Rows()[2].rect;
+    f.dialog->Handle(Click(TKitEvent::Down, bold.left + 2, bold.top + 2));
+    EXPECT_EQ(f.settings.values[1][1], 7);  // bold added, the other style bits kept
+    clickRight(3);
+    EXPECT_EQ(f.settings.values[1][0], 2);
+    // The colour picker of this host cancels: the colour stays.
+    f.Press("色変更");
+    EXPECT_EQ(f.settings.values[1][2], 0x123456);
+    EXPECT_EQ(f.settings.names[0], "");  // slot 0 untouched
+    f.dialog->Handle(Key(kitkey::Esc));
+    f.dialog->Close();
+    EXPECT_EQ(f.settings.names[1], "IPAGothic");
+    EXPECT_EQ(f.settings.values[1][1], 6);
+}
+
+TEST(ZelConfig, MessagePreviewTypesAtTheTextSpeedThenBlinksThroughTheWait) {
+    Fixture f;
+    f.Make();
+    f.settings.live["MessageSpeed"] = 20;
+    f.settings.live["AutoPlayWaitTime"] = 10;
+    f.settings.live["AutoPlayClickTime"] = 1000;  // the wait: 15 x 10 + 1000 ms
+    f.dialog->Open(TZelConfig::Message);
+    struct Case {
+        int32_t at;
+        const char* text;
+    } cases[] = {{0, ""},
+                 {19, ""},
+                 {20, ">"},
+                 {299, ">>>>>>>>>>>>>>"},
+                 {300, ">>>>>>>>>>>>>>>_"},
+                 {550, ">>>>>>>>>>>>>>>."},
+                 {1449, ">>>>>>>>>>>>>>>_"},
+                 {1450, ""}};
+    int32_t now = 0;
+    for (const Case& c : cases) {
+        f.dialog->Tick(c.at - now);
+        now = c.at;
+        EXPECT_EQ(f.dialog->PreviewText(), c.text) << c.at;
+    }
+}
+
 }  // namespace

@@ -12,7 +12,8 @@
 // with a name plate typing voiced lines with ruby, colour, waits and kinsoku
 // wrapping; a choice of buttons that branches; cross-fades, a wipe through a
 // rule picture, the scene camera and a colour fade through the screen-effect
-// object ("eff"); looping music and a click effect. The player's keys and the
+// object ("eff"); looping music and a click effect; an opening video with
+// its sound, played on the title with the V key. The player's keys and the
 // right-click menu reach the backlog (with voice replay), save and load with
 // thumbnails, quick save and quick load, auto and skip modes.
 //
@@ -129,6 +130,9 @@
 \gvar,list,prefs
 \gvar,msg,count
 \gvar,int,plays
+// The opening video's player ("show"): GameData\movie\opening.avi.
+\gvar,show,film
+\gvar,int,filmed
 // The sample plug-in's object (DLL/counter.so, a "counter" class named in
 // Game.dat) counts the title's showings; a player who does not allow plug-ins
 // plays on without it.
@@ -254,6 +258,8 @@
 \scp,inp
 \k,67
 \if,ResultInt[0]==1 \jmp,@@titlecopy \fi
+\k,86
+\if,ResultInt[0]==1 \jmp,@@opening \fi
 \if,pick==0 \jmp,@@titlewait \fi
 \scp,snd[1]
 \p,0
@@ -263,6 +269,35 @@
 \if,pick==3 \jmp,@@titlequit \fi
 \if,pick!=1 \jmp,@@titlewait \fi
 \jmp,@@name
+// The opening video: the V key on the title plays it over the whole screen
+// (a 320 x 180 dawn with a chord, stretched with the game), the music
+// turned down meanwhile; a click or Esc ends it early. "filmed" counts the
+// showings that reached the end.
+@@opening
+\scp,snd[0]
+\v,40,300
+\scp,film
+\l,"opening.avi"
+\pp,0,0
+\ss,1280,720
+\p
+@@openingwait
+\wait,50
+\scp,inp
+\k,65537
+\if,ResultInt[0]==1 \jmp,@@openingend \fi
+\k,27
+\if,ResultInt[0]==1 \jmp,@@openingend \fi
+\scp,film
+\?p
+\if,ResultInt[0]==1 \jmp,@@openingwait \fi
+\cal,filmed=filmed+1
+@@openingend
+\scp,film
+\i
+\scp,snd[0]
+\v,255,300
+\jmp,@@titlewait
 @@titlecopy
 \scp,clip
 \ct,"丘の上の約束　A promise on the hill"

@@ -1,5 +1,6 @@
 #include "media/VideoWriter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -138,7 +139,8 @@ bool WriteVideoFile(const std::string& path, const TVideoSpec& spec, std::string
             auto* out = reinterpret_cast<int16_t*>(f->data[0]);
             for (int i = 0; i < count; ++i) {
                 const double t = static_cast<double>(samplesDone + i) / spec.sampleRate;
-                const auto v = static_cast<int16_t>(std::lround(spec.amplitude * std::sin(2 * M_PI * spec.toneHz * t)));
+                const double wave = spec.tone ? spec.tone(t) : std::sin(2 * M_PI * spec.toneHz * t);
+                const auto v = static_cast<int16_t>(std::lround(spec.amplitude * std::clamp(wave, -1.0, 1.0)));
                 for (int c = 0; c < spec.channels; ++c) out[i * spec.channels + c] = v;
             }
             f->pts = samplesDone;

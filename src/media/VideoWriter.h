@@ -21,6 +21,9 @@ struct TVideoSpec {
     bool sound = false;
     int32_t sampleRate = 44100, channels = 2;
     int32_t toneHz = 440, amplitude = 12000;
+    // The sound at a time in seconds, -1 ... 1 (times the amplitude); none:
+    // the sine tone.
+    std::function<double(double seconds)> tone;
     // Paints frame n into width x height ARGB8888 pixels; none: FrameColour.
     std::function<void(int32_t frame, uint32_t* pixels)> paint;
 };

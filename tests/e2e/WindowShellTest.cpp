@@ -174,4 +174,36 @@ TEST(WindowShell, ASecondCopyOfTheGameEndsQuietlyAndRaisesTheFirst) {
     fs::remove_all(work);
 }
 
+// A question open in the window does not keep a quit signal waiting: the
+// game asks whether to quit (and, answered either way, would end by itself
+// at once); the signal closes the question and ends the game.
+TEST(WindowShell, QuitSignalClosesAnOpenQuestion) {
+    const fs::path work = WorkFolder("signalquestion");
+    const fs::path root = work / "game";
+    std::string err;
+    ASSERT_TRUE(PackTexts(root,
+                          {{"system\\etc\\Game.dat", "GameTitle=question\r\nConfigStartupSkip=TRUE\r\nFPSLimit=40\r\n"},
+                           {"system\\etc\\Message.txt", "EXIT_Text=Quit the game?\r\nEXIT_Yes=Yes\r\nEXIT_no=No\r\n"},
+                           {"StartUp.s",
+                            "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,sys,sy\r\n\\scp,sy\r\n\\ee\r\n"
+                            "\\wait,100\r\n\\e\r\n"}},
+                          &err))
+        << err;
+    const fs::path config = root / "GameData" / "System" / "config.txt";
+    const pid_t pid = StartZel(root, work / "log.txt", work);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitForFile(config, std::chrono::seconds(30), pid)) << Read(work / "log.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "the question did not wait: " << Read(work / "log.txt");
+    ASSERT_TRUE(fs::remove(config));
+    ::kill(pid, SIGTERM);
+    std::chrono::milliseconds took{0};
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10), &took), 0) << Read(work / "log.txt");
+    EXPECT_LT(took.count(), 1000);
+    EXPECT_TRUE(fs::exists(config));
+    EXPECT_TRUE(fs::exists(root / "SaveData" / "SystemData.dat"));
+    fs::remove_all(work);
+}
+
 }  // namespace

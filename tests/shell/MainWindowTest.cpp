@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <utility>
 
 #include "FakeParts.h"
 #include "base/ErrorLog.h"
@@ -8,6 +9,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/TrayIcon.h"
 #include "platform/Window.h"
 #include "shell/MainWindow.h"
 #include "shell/SystemConfigLib.h"
@@ -47,6 +49,7 @@ struct App {
                                               "ScreenHeight=240\r\nConfigStartupSkip=TRUE\r\n"}};
     bool packs = true;
     bool withScripts = true;
+    ITrayIcon* tray = nullptr;
 
     std::unique_ptr<TMainWindow> Make() {
         ActiveSettings() = TSystemData();
@@ -73,8 +76,9 @@ struct App {
             p.movie = std::move(mv);
             return p;
         };
-        return std::make_unique<TMainWindow>(TPlatform{&window, &clock, &dialogs, &display, &sound}, f,
-                                             "/nonexistent-zel-root");
+        TPlatform platform{&window, &clock, &dialogs, &display, &sound};
+        platform.tray = tray;
+        return std::make_unique<TMainWindow>(platform, f, "/nonexistent-zel-root");
     }
 };
 
@@ -294,4 +298,57 @@ TEST(MainWindowLoop, ABackBufferThatCannotBeRestoredEndsTheProgram) {
     EXPECT_FALSE(ErrorLines().empty());
     ClearErrors();
     SetErrorFlag(false);
+}
+
+namespace {
+
+// A notification area that shows what it is given and reports a click.
+struct ShownTray final : ITrayIcon {
+    bool Add(const std::string& tip) override {
+        shown = true;
+        this->tip = tip;
+        return true;
+    }
+    void Remove() override { shown = false; }
+    TClicks TakeClicks() override { return std::exchange(clicks, TClicks{}); }
+    bool shown = false;
+    std::string tip;
+    TClicks clicks;
+};
+
+}  // namespace
+
+// The engine gives the tray object TaskTrayMode every frame and polls the
+// window: in mode 2 a minimized window goes to the tray while an icon shows,
+// and a click on the icon brings it back; without a notification area the
+// window stays where the player can reach it.
+TEST(MainWindowTray, ModeTwoHidesTheMinimizedWindowOnlyBehindARealIcon) {
+    for (const bool area : {true, false}) {
+        SCOPED_TRACE(area ? "notification area" : "none");
+        App a;
+        ShownTray icon;
+        if (area) a.tray = &icon;
+        auto w = a.Make();
+        w->Idle();
+        ASSERT_NE(w->Tray(), nullptr);
+        ActiveSettings().TaskTrayMode = 2;
+        w->Idle();
+        EXPECT_EQ(icon.shown, area);
+        EXPECT_EQ(icon.tip, area ? "Test" : "");
+        a.window.Minimize();
+        w->Idle();
+        EXPECT_EQ(a.window.IsShowing(), !area);
+        if (area) {
+            icon.clicks.left = true;
+            w->Idle();
+            EXPECT_TRUE(a.window.IsShowing());
+            EXPECT_FALSE(a.window.IsMinimized());
+        }
+        // Another copy was started: the window comes to the front.
+        w->RaiseWindow();
+        EXPECT_EQ(a.window.TimesRaised(), 1);
+        EXPECT_TRUE(a.window.IsShowing());
+        w->Shutdown();
+        EXPECT_FALSE(icon.shown);  // the icon goes with the engine
+    }
 }

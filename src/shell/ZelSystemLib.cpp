@@ -148,6 +148,8 @@ void TZelSystem::SetActive(bool active) {
 }
 
 void TZelSystem::SetMode(SystemMode mode, int32_t argument) {
+    // Config mode entered again (or left by a reset) opens the dialog afresh.
+    configOpen_ = false;
     mode_ = mode;
     modeArg_ = argument;
     framesInMode_ = 0;

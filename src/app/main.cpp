@@ -32,6 +32,7 @@
 #include "shell/EngineFactory.h"
 #include "shell/EngineScript.h"
 #include "shell/GameLint.h"
+#include "shell/InputRecorder.h"
 #include "shell/InputScript.h"
 #include "shell/MainWindow.h"
 #include "shell/MissingData.h"
@@ -56,6 +57,7 @@ struct Options {
     std::vector<std::pair<int, std::string>> shots;  // frame, absolute path
     std::string dumpVars;
     std::string audioOut;
+    std::string record;  // --record: the player's input written here
     bool trace = false;
     bool allowPlugins = false;
     std::string root;
@@ -209,6 +211,14 @@ private:
     bool failed_ = false;
 };
 
+// Writes the recording of --record; false (said on standard error) when it cannot.
+bool SaveRecording(const TInputRecorder& recorder, const std::string& path) {
+    std::string err;
+    if (recorder.Save(path, &err)) return true;
+    std::fprintf(stderr, "zel: cannot write the recording %s: %s\n", path.c_str(), err.c_str());
+    return false;
+}
+
 int RunHeadless(const Options& o) {
     TFixedStepClock clock;
     THeadlessWindow window;
@@ -248,7 +258,15 @@ int RunHeadless(const Options& o) {
         std::fprintf(stderr, "zel: would open %s\n", target.c_str());
         return true;
     };
-    TPlatform platform{&window, &clock, &dialogs, &display, &sound, &live, &clipboard, wouldOpen};
+    // --record writes what the replay delivers, in the same format.
+    std::unique_ptr<TInputRecorder> recorder;
+    std::unique_ptr<TRecordingDialogHost> recordingDialogs;
+    if (!o.record.empty()) {
+        recorder = std::make_unique<TInputRecorder>(live);
+        recordingDialogs = std::make_unique<TRecordingDialogHost>(dialogs, *recorder);
+    }
+    IDialogHost* dialogHost = recordingDialogs ? static_cast<IDialogHost*>(recordingDialogs.get()) : &dialogs;
+    TPlatform platform{&window, &clock, dialogHost, &display, &sound, &live, &clipboard, wouldOpen};
     TMainWindow main(platform, Factory(o.trace), ".");
     main.SetWritableRoot(o.writableRoot);
     int ran = 0;
@@ -264,7 +282,12 @@ int RunHeadless(const Options& o) {
         live.clientHeight = ActiveSettings().ScreenHeight;
         while (ran < o.frames && !main.Closed()) {
             clock.Advance(static_cast<uint64_t>(step));
+            if (recorder) {
+                recorder->SetFrame(ran + 1);
+                recorder->SetListening(true);
+            }
             replay.Deliver(ran + 1, live);  // the input of the frame about to run
+            if (recorder) recorder->SetListening(false);
             main.PumpEvents();
             if (!main.Idle()) break;
             pullAudio();
@@ -272,6 +295,7 @@ int RunHeadless(const Options& o) {
         }
         if (!o.dumpVars.empty()) dumpOk = WriteVariableDump(sys, o.dumpVars);
         main.Shutdown();
+        if (recorder) dumpOk &= SaveRecording(*recorder, o.record);
         if (wav) dumpOk &= wav->Finish();
     } catch (const EFatalStartup&) {
         return 2;
@@ -308,7 +332,7 @@ void ApplyPointer(SDL_Window* window, TLiveInput& live, bool& shown) {
     live.clientHeight = ActiveSettings().ScreenHeight;
 }
 
-int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* instance) {
+int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* instance, const std::string& record) {
     // SIGTERM, SIGINT and SIGHUP are ours (platform/QuitSignals.h): SDL
     // would turn them into a close request, which asks the player.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -338,7 +362,16 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
     TDDSD7 sound(MakeSdlAudioOutput());
     TLiveInput live;
     TSdlClipboard clipboard;
-    TPlatform platform{window.get(), &clock, &dialogs, &display, &sound, &live, &clipboard, OpenWithDesktop};
+    // --record: the player's input as the window's events write it, and the
+    // answers given in dialogs.
+    std::unique_ptr<TInputRecorder> recorder;
+    std::unique_ptr<TRecordingDialogHost> recordingDialogs;
+    if (!record.empty()) {
+        recorder = std::make_unique<TInputRecorder>(live);
+        recordingDialogs = std::make_unique<TRecordingDialogHost>(dialogs, *recorder);
+    }
+    IDialogHost* dialogHost = recordingDialogs ? static_cast<IDialogHost*>(recordingDialogs.get()) : &dialogs;
+    TPlatform platform{window.get(), &clock, dialogHost, &display, &sound, &live, &clipboard, OpenWithDesktop};
     int status = 0;
     {
         TSdlInputMapper mapper(live);
@@ -365,8 +398,13 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
                     std::fprintf(stderr, "zel: the game was started again; its window is raised\n");
                     main.RaiseWindow();
                 }
+                if (recorder) recorder->SetListening(true);
                 main.PumpEvents();
+                if (recorder) recorder->SetListening(false);
                 if (!main.Idle()) break;
+                // Events pumped from now on belong to the next frame that runs.
+                if (TZelSystem* sys = main.System(); recorder && sys && sys->LastTickRanFrame())
+                    recorder->SetFrame(recorder->Frame() + 1);
                 ApplyPointer(window->Handle(), live, cursorShown);
             }
             main.Shutdown();
@@ -375,6 +413,7 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
         } catch (const EFatal&) {
             status = 1;
         }
+        if (recorder && !SaveRecording(*recorder, record) && status == 0) status = 1;
         window->rawEvents = nullptr;
         surface.passOn = nullptr;
         surface.finished = nullptr;
@@ -428,6 +467,7 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshots, "headless: FRAME:FILE.png, the presented frame as PNG")
         ->allow_extra_args(false);  // one value per --screenshot, so GAME_ROOT stays positional
     app.add_option("--dump-vars", o.dumpVars, "headless: write every system and global variable at exit");
+    app.add_option("--record", o.record, "write the player's input to FILE in the --input format");
     app.add_option("--audio-out", o.audioOut, "headless: write what the mixer produced as a 44.1 kHz WAV file");
     app.add_flag("--trace", o.trace, "print every dispatched segment with its position");
     app.add_flag("--allow-plugins", o.allowPlugins, "run the game's plug-ins (DLL/*.so) without asking");
@@ -472,6 +512,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         o.dumpVars = path.string();
+    }
+    if (!o.record.empty()) {
+        std::error_code ec;
+        const fs::path path = fs::absolute(o.record, ec);
+        if (ec) {
+            std::fprintf(stderr, "zel: bad recording path \"%s\"\n", o.record.c_str());
+            return 2;
+        }
+        o.record = path.string();
     }
     if (!o.audioOut.empty()) {
         std::error_code ec;
@@ -522,5 +571,5 @@ int main(int argc, char** argv) {
     const auto guard = TSingleInstance::Acquire(
         InstanceLockFolder(), InstanceLockName(ec ? std::string(argv[0]) : exe.string(), "."), instance);
     if (guard == TSingleInstance::Result::AnotherRuns) return 0;
-    return RunWindowed(o.trace, o.writableRoot, instance.get());
+    return RunWindowed(o.trace, o.writableRoot, instance.get(), o.record);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace zel {
 
@@ -29,8 +30,16 @@ struct TLiveInput {
     bool warpPending = false;
     int32_t warpX = 0, warpY = 0;
 
+    // Told of every key, button, pointer and wheel change made through the
+    // calls below (an input recorder); the script's own injections tap and
+    // write fields directly and are not reported.
+    enum class Change : uint8_t { Move, Down, Up, Wheel };
+    std::function<void(Change what, int32_t a, int32_t b)> onChange;
+
     void KeyDown(int slot);
     void KeyUp(int slot);
+    // Steps of the wheel, positive away from the player.
+    void Wheel(int32_t steps);
     // Down for the next frame, then up.
     void Tap(int slot);
     void MoveTo(int32_t x, int32_t y);

@@ -160,7 +160,7 @@ void TSdlInputMapper::Apply(const SDL_Event& e) {
         }
         case SDL_MOUSEWHEEL: {
             const int32_t y = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
-            live_.wheel += y;
+            live_.Wheel(y);
             break;
         }
         case SDL_WINDOWEVENT:

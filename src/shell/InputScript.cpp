@@ -114,7 +114,7 @@ void TInputReplay::Deliver(int32_t frame, TLiveInput& live) {
             case TInputEvent::Move: live.MoveTo(e.a, e.b); break;
             case TInputEvent::Down: live.KeyDown(e.a); break;
             case TInputEvent::Up: live.KeyUp(e.a); break;
-            case TInputEvent::Wheel: live.wheel += e.a; break;
+            case TInputEvent::Wheel: live.Wheel(e.a); break;
             case TInputEvent::Text:
                 if (onText) onText(e.text);
                 break;

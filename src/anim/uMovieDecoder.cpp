@@ -267,8 +267,8 @@ const TARGB8888* TMotionMovie::CurrentBitmap() {
         work_.Clear();
         return nullptr;
     }
+    // The picture shown before keeps its buffer for the next decode.
     std::swap(bitmap_, work_);
-    work_.Clear();
     decoded_ = true;
     decodedId_ = rec.identifier;
     alpha_ = TypeHasAlpha(rec.type);
@@ -276,6 +276,12 @@ const TARGB8888* TMotionMovie::CurrentBitmap() {
     lastFailed_ = false;
     ++decodeCount_;
     return &bitmap_;
+}
+
+void TMotionMovie::PrepareWork(int32_t width, int32_t height) {
+    // Every pixel is written by the decode: a buffer of the right size is
+    // used as it is, without clearing it first.
+    if (work_.Width() != width || work_.Height() != height || work_.HasBorrowedBuffer()) work_.NewImage(width, height);
 }
 
 TJpegLoader& TMotionMovie::Jpeg() {
@@ -337,7 +343,7 @@ bool TMotionMovie::DecodeJpegFrame(const uint8_t* data, size_t size, bool asAlph
             for (int32_t x = 0; x < out.Width(); ++x) d[x] = (d[x] & 0xFFFFFFu) | uint32_t{row[3 * x + 1]} << 24;
         };
     } else {
-        jpeg.onHeader = [&out](int32_t w, int32_t h, int32_t) { out.NewImage(w, h); };
+        jpeg.onHeader = [this](int32_t w, int32_t h, int32_t) { PrepareWork(w, h); };
         jpeg.onRow8 = [&out](const uint8_t* row, int32_t y) {
             uint32_t* d = out.Row(y);
             for (int32_t x = 0; x < out.Width(); ++x) d[x] = 0xFF000000u | uint32_t{row[x]} * 0x010101u;
@@ -360,7 +366,7 @@ bool TMotionMovie::DecodeRawFrame(int32_t type, const uint8_t* data, size_t size
     const int64_t bytesPerPixel = type == mfBgr24 ? 3 : type == mfArgb32 ? 4 : 2;
     const int64_t rowBytes = int64_t{w} * bytesPerPixel;
     if (rowBytes * h > static_cast<int64_t>(size - 8)) return why = "the rows are longer than the frame data", false;
-    work_.NewImage(w, h);
+    PrepareWork(w, h);
     const uint8_t* src = data + 8;
     for (int32_t y = 0; y < h; ++y, src += rowBytes) {
         uint32_t* d = work_.Row(y);

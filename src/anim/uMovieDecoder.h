@@ -166,6 +166,7 @@ private:
     bool DecodeJpegFrame(const uint8_t* data, size_t size, bool asAlpha, std::string& why);
     bool DecodeRawFrame(int32_t type, const uint8_t* data, size_t size, std::string& why);
     TJpegLoader& Jpeg();
+    void PrepareWork(int32_t width, int32_t height);
 
     std::vector<uint8_t> bytes_;
     size_t origin_ = 0;

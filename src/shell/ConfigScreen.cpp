@@ -23,16 +23,23 @@ namespace {
 constexpr int32_t kKeys[] = {kitkey::Tab,   kitkey::Enter, kitkey::Esc,    kitkey::Space,    kitkey::Left, kitkey::Up,
                              kitkey::Right, kitkey::Down,  kitkey::PageUp, kitkey::PageDown, kitkey::Back};
 
+// The text cell: the game's own reading size (22 pixels on a 720-line
+// screen), smaller on a small screen so that the dialog still fits it.
+int32_t DialogCell() {
+    const TSystemData& s = ActiveSettings();
+    return std::clamp(std::min(s.ScreenHeight / 32, s.ScreenWidth / 40), 8, 32);
+}
+
 }  // namespace
 
 TConfigScreen::TConfigScreen(TConfigScreenParts parts)
-    : parts_(std::move(parts)), painter_(parts_.fonts, std::clamp(ActiveSettings().ScreenHeight / 32, 14, 32)) {}
+    : parts_(std::move(parts)), painter_(parts_.fonts, DialogCell()) {}
 
 TConfigScreen::~TConfigScreen() = default;
 
 void TConfigScreen::Open(int32_t page, std::function<void(int32_t live)> live) {
     live_ = std::move(live);
-    painter_ = TKitPainter(parts_.fonts, std::clamp(ActiveSettings().ScreenHeight / 32, 14, 32));
+    painter_ = TKitPainter(parts_.fonts, DialogCell());
     if (!dialog_) {
         // One dialog for the run: it remembers the page shown last.
         TZelConfigParts p;

@@ -3,7 +3,9 @@
 # (python3: the storage tests build their golden packs with an independent
 # writer in tests/storage/fixtures; fonts-dejavu-core: the font tests draw
 # characters the IPA fonts lack, such as the CP932 sum sign, from it; FFmpeg's
-# libraries: video files are played with them, and their tests make videos).
+# libraries: video files are played with them, and their tests make videos;
+# libdbus-1-dev: the tray icon is a StatusNotifierItem on the session bus, and
+# dbus-daemon runs a private bus for its tests).
 # Idempotent: does nothing when every package is already present.
 set -euo pipefail
 
@@ -15,6 +17,7 @@ PKGS=(
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
   libgtest-dev libgmock-dev libbenchmark-dev libpixman-1-dev
   libcli11-dev
+  libdbus-1-dev dbus-daemon
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   clang
   python3

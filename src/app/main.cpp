@@ -26,6 +26,7 @@
 #include "platform/SdlDisplay.h"
 #include "platform/SdlInput.h"
 #include "platform/SingleInstance.h"
+#include "platform/SniTrayIcon.h"
 #include "platform/Window.h"
 #include "screens/KitDialogHost.h"
 #include "script/ZelVariableDump.h"
@@ -372,6 +373,12 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
     }
     IDialogHost* dialogHost = recordingDialogs ? static_cast<IDialogHost*>(recordingDialogs.get()) : &dialogs;
     TPlatform platform{window.get(), &clock, dialogHost, &display, &sound, &live, &clipboard, OpenWithDesktop};
+    // The notification-area icon, where the desktop has a session bus.
+    std::unique_ptr<TSniTrayIcon> tray;
+    if (SessionBusAvailable()) {
+        tray = std::make_unique<TSniTrayIcon>();
+        platform.tray = tray.get();
+    }
     int status = 0;
     {
         TSdlInputMapper mapper(live);

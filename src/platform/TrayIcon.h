@@ -22,6 +22,7 @@ public:
         bool left = false;            // released the left button on it
         bool right = false;           // released the right button on it
         bool shellRestarted = false;  // the notification area came back: add the icon again
+        bool areaLost = false;        // the notification area went away, and the icon with it
     };
     virtual TClicks TakeClicks() { return {}; }
 };

@@ -58,6 +58,15 @@ void TTaskTray::Poll() {
     if (polling_) return;
     polling_ = true;
     const ITrayIcon::TClicks clicks = icon_.TakeClicks();
+    if (clicks.areaLost) {
+        // The icon went with the notification area: a window hidden behind
+        // it comes back, as a click on it would bring it.
+        added_ = false;
+        if (hidden_) {
+            ShowMainWindow();
+            window_.Restore();
+        }
+    }
     if (clicks.shellRestarted) {
         added_ = false;
         AddIcon();

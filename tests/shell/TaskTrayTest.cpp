@@ -162,5 +162,24 @@ TEST(TaskTray, ARestartedNotificationAreaGetsTheIconBack) {
     EXPECT_EQ(s.icon.tips.size(), 2u);
 }
 
+TEST(TaskTray, ANotificationAreaThatGoesAwayGivesTheHiddenWindowBack) {
+    Shell s(true);
+    s.tray.SetMode(2);
+    s.tray.Poll();
+    s.window.Minimize();
+    s.tray.Poll();
+    ASSERT_FALSE(s.window.IsShowing());
+    s.icon.shown = false;
+    s.icon.clicks.areaLost = true;
+    s.tray.Poll();
+    EXPECT_TRUE(s.window.IsShowing());
+    EXPECT_FALSE(s.window.IsMinimized());
+    EXPECT_FALSE(s.tray.IconAdded());
+    // Minimized again with no area: it stays where the player can reach it.
+    s.window.Minimize();
+    s.tray.Poll();
+    EXPECT_TRUE(s.window.IsShowing());
+}
+
 }  // namespace
 }  // namespace zel

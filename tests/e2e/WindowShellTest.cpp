@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../platform/FakeStatusWatcher.h"
 #include "E2eSupport.h"
 #include "base/AtomicFile.h"
 
@@ -203,6 +204,32 @@ TEST(WindowShell, QuitSignalClosesAnOpenQuestion) {
     EXPECT_LT(took.count(), 1000);
     EXPECT_TRUE(fs::exists(config));
     EXPECT_TRUE(fs::exists(root / "SaveData" / "SystemData.dat"));
+    fs::remove_all(work);
+}
+
+// With TaskTrayMode 1 the windowed engine shows its icon where the desktop
+// has a notification area: a StatusNotifierItem registered with the watcher
+// of the session bus, titled with the game, gone when the game ends.
+TEST(WindowShell, TrayIconShowsOnTheSessionBus) {
+    ASSERT_FALSE(zel::test::Bus().address.empty()) << "dbus-daemon did not start";
+    zel::test::FakeWatcher watcher(true);
+    const fs::path work = WorkFolder("trayicon");
+    const fs::path root = work / "game";
+    ASSERT_TRUE(MakeWaitingGame(root, "tray"));
+    fs::create_directories(root / "GameData" / "System");
+    ASSERT_TRUE(zel::AtomicWriteFile((root / "GameData" / "System" / "config.txt").string(), "TaskTrayMode=1\r\n"));
+    const pid_t pid = StartZel(root, work / "log.txt", work);
+    ASSERT_GT(pid, 0);
+    const auto start = Clock::now();
+    while (watcher.Items().empty() && Clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const std::string service = "org.kde.StatusNotifierItem-" + std::to_string(pid) + "-1";
+    EXPECT_EQ(watcher.Items(), std::vector<std::string>{service}) << Read(work / "log.txt");
+    EXPECT_EQ(zel::test::CallItem(service, zel::test::kProps, "Get", {"org.kde.StatusNotifierItem", "Title"}, false),
+              "tray");
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 0) << Read(work / "log.txt");
+    EXPECT_FALSE(zel::test::NameHasOwner(service));
     fs::remove_all(work);
 }
 

@@ -33,7 +33,7 @@ bool TMessageLib::ExecuteCode(std::string_view code) {
         const bool nn = name[1] == 'n';
         if (off(0, nn ? 1 : 0)) return true;
         int32_t advance = arg(0, 0);
-        if (name.back() == 'p') advance = Percent(SatInt32(int64_t{charH_} + pitchY_), arg(0, 100));
+        if (name.back() == 'p') advance = Percent(SatInt32(int64_t{Scaled(charH_)} + Scaled(pitchY_)), arg(0, 100));
         NewLine(advance);
         if (nn) Along() = 0;
     } else if (name == "pi" || name == "pip") {
@@ -52,8 +52,8 @@ bool TMessageLib::ExecuteCode(std::string_view code) {
             pitchX_ = arg(0, 32);
             pitchY_ = arg(1, 32);
         }
-        if (!vertical_) penY_ = std::max(penY_, pitchY_);
-        else penX_ = SatInt32(std::min<int64_t>(penX_, int64_t{layer_.Width()} - pitchY_));
+        if (!vertical_) penY_ = std::max(penY_, Scaled(pitchY_));
+        else penX_ = SatInt32(std::min<int64_t>(penX_, int64_t{layer_.Width()} - Scaled(pitchY_)));
     } else if (name == "c") {
         if (off(0, 3)) return true;
         if (none) {
@@ -129,7 +129,7 @@ bool TMessageLib::ExecuteCode(std::string_view code) {
     } else if (name == "i" || name == "ip") {
         if (off(2, 0) || !has(0)) return true;
         int64_t by = arg(0, 0);
-        if (name == "ip") by = by * (int64_t{charW_} + pitchX_) / 100;
+        if (name == "ip") by = by * (int64_t{Scaled(charW_)} + Scaled(pitchX_)) / 100;
         Along() = SatInt32(int64_t{Along()} + by);
         penX_ = std::max(0, penX_);
         penY_ = std::max(0, penY_);
@@ -138,7 +138,7 @@ bool TMessageLib::ExecuteCode(std::string_view code) {
         if (off(2, centre ? 1 : 2) || !has(0)) return true;
         const std::string_view text = CodeRest(code, 1);
         const int64_t extent = AlongExtent(), width = TextWidth(text);
-        Along() = SatInt32(std::max<int64_t>(0, centre ? (extent - width) / 2 : extent - width - charW_));
+        Along() = SatInt32(std::max<int64_t>(0, centre ? (extent - width) / 2 : extent - width - Scaled(charW_)));
         QueueSide(text);
     } else if (name == "lim") {
         if (off(2, 4) || !has(0)) return true;
@@ -161,7 +161,7 @@ int64_t RubyWidth(std::string_view s, int64_t cell, int64_t pitch) {
 }  // namespace
 
 bool TMessageLib::Ruby(std::string_view base, std::string_view ruby) {
-    if (AreaEmpty() || (limit_ != 0 && int64_t{limit_} < int64_t{sinceLimit_} + charW_)) return true;
+    if (AreaEmpty() || (limit_ != 0 && int64_t{limit_} < int64_t{sinceLimit_} + Scaled(charW_))) return true;
     if (base.empty() || ruby.empty()) {
         QueueSide(base);
         return true;
@@ -174,34 +174,37 @@ bool TMessageLib::Ruby(std::string_view base, std::string_view ruby) {
     }
     if (PageFull()) return false;
     if (!vertical_) {
-        const int64_t b = RubyWidth(base, charW_, pitchX_), r = RubyWidth(ruby, rubyW_, rubyPitchX_);
+        const int64_t b = RubyWidth(base, Scaled(charW_), Scaled(pitchX_)),
+                      r = RubyWidth(ruby, Scaled(rubyW_), Scaled(rubyPitchX_));
         int64_t x, gap;
         if (b < r) {
-            x = int64_t{penX_} + rubyOffX_ + (b - r) / 2;
-            gap = rubyPitchX_;
+            x = int64_t{penX_} + Scaled(rubyOffX_) + (b - r) / 2;
+            gap = Scaled(rubyPitchX_);
         } else {
             const int64_t n = CharCount(ruby);
-            gap = (b - n * rubyW_) / (n + 1);
-            x = int64_t{penX_} + rubyOffX_ + gap;
+            gap = (b - n * Scaled(rubyW_)) / (n + 1);
+            x = int64_t{penX_} + Scaled(rubyOffX_) + gap;
         }
         x = std::max<int64_t>(0, x);
-        const int64_t y = int64_t{penY_} + rubyOffY_;
+        const int64_t y = int64_t{penY_} + Scaled(rubyOffY_);
         for (size_t i = 0; i < ruby.size(); i = NextCharPos(ruby, i)) {
             const std::string_view ch = ruby.substr(i, CharLen(ruby, i));
-            const TTextSize size = DrawGlyphs(ch, SatInt32(x), SatInt32(y), rubyW_, rubyH_, rubyColour_, rubyFont_);
-            GrowUsed(x, y, x + size.width + 2, y + rubyH_ + 2);
+            const TTextSize size =
+                DrawGlyphs(ch, SatInt32(x), SatInt32(y), Scaled(rubyW_), Scaled(rubyH_), rubyColour_, rubyFont_);
+            GrowUsed(x, y, x + size.width + 2, y + Scaled(rubyH_) + 2);
             x += size.width + gap;
         }
     } else {
-        const int64_t baseSpan = int64_t(base.size()) * (int64_t{charW_} + pitchX_) / 2;
-        const int64_t rubySpan = (int64_t(ruby.size()) - 1) * (int64_t{rubyW_} + rubyPitchX_) / 2;
-        const int64_t x = int64_t{penX_} + rubyOffY_;
-        int64_t y = std::max<int64_t>(0, int64_t{penY_} + rubyOffX_ + (baseSpan - rubySpan) / 2);
+        const int64_t baseSpan = int64_t(base.size()) * (int64_t{Scaled(charW_)} + Scaled(pitchX_)) / 2;
+        const int64_t rubySpan = (int64_t(ruby.size()) - 1) * (int64_t{Scaled(rubyW_)} + Scaled(rubyPitchX_)) / 2;
+        const int64_t x = int64_t{penX_} + Scaled(rubyOffY_);
+        int64_t y = std::max<int64_t>(0, int64_t{penY_} + Scaled(rubyOffX_) + (baseSpan - rubySpan) / 2);
         for (size_t i = 0; i < ruby.size(); i = NextCharPos(ruby, i)) {
             const std::string_view ch = ruby.substr(i, CharLen(ruby, i));
-            const TTextSize size = DrawGlyphs(ch, SatInt32(x), SatInt32(y), rubyH_, rubyW_, rubyColour_, rubyFont_);
-            GrowUsed(x, y, x + rubyH_ + 2, y + size.height + 2);
-            y += size.height + rubyPitchX_;
+            const TTextSize size =
+                DrawGlyphs(ch, SatInt32(x), SatInt32(y), Scaled(rubyH_), Scaled(rubyW_), rubyColour_, rubyFont_);
+            GrowUsed(x, y, x + Scaled(rubyH_) + 2, y + size.height + 2);
+            y += size.height + Scaled(rubyPitchX_);
         }
     }
     layer_.Touch();

@@ -338,18 +338,18 @@ void TMessageLib::Click(uint32_t mask) {
 
 bool TMessageLib::Overflows(size_t bytes) const {
     const int64_t along = vertical_ ? penY_ : penX_;
-    const double v =
-        (static_cast<double>(bytes) + 2) * (static_cast<double>(charW_) + pitchX_) / 2 + static_cast<double>(along);
+    const double v = (static_cast<double>(bytes) + 2) * (static_cast<double>(Scaled(charW_)) + Scaled(pitchX_)) / 2 +
+                     static_cast<double>(along);
     return RoundHalfEven64(v) >= AlongExtent();
 }
 
 bool TMessageLib::PageFull() {
     if (!pageBreaks_ || AreaEmpty()) return false;
-    const bool full = vertical_ ? penX_ < 0 : int64_t{penY_} + charH_ > areaH_;
+    const bool full = vertical_ ? penX_ < 0 : int64_t{penY_} + Scaled(charH_) > areaH_;
     if (!full) return false;
     // The first line of a page that cannot hold one line is drawn clipped:
     // turning the page would never make room.
-    if (!vertical_ && penY_ <= std::max(0, pitchY_)) return false;
+    if (!vertical_ && penY_ <= std::max(0, Scaled(pitchY_))) return false;
     if (instant_ || scrollMode_) {
         Scroll();
     } else {
@@ -366,7 +366,7 @@ void TMessageLib::MovePenBy(int32_t dx, int32_t dy) {
 }
 
 void TMessageLib::NewLine(int32_t advance) {
-    const int64_t a = advance > 0 ? advance : int64_t{std::max(lineHeight_, charH_)} + pitchY_;
+    const int64_t a = advance > 0 ? advance : int64_t{std::max(lineHeight_, Scaled(charH_))} + Scaled(pitchY_);
     if (!vertical_) {
         penX_ = hangOffset_;
         penY_ = SatInt32(int64_t{penY_} + a);
@@ -395,6 +395,12 @@ TTextSize TMessageLib::DrawGlyphs(std::string_view text, int32_t x, int32_t y, i
     return size;
 }
 
+int32_t TMessageLib::Scaled(int32_t v) const {
+    if (!playerScale_ || !services_ || !services_->textScale) return v;
+    const int64_t percent = std::clamp(services_->textScale(), kMinTextScale, kMaxTextScale);
+    return SatInt32(int64_t{v} * percent / 100);
+}
+
 void TMessageLib::GrowUsed(int64_t left, int64_t top, int64_t right, int64_t bottom) {
     used_[0] = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(used_[0], left), 0, areaW_));
     used_[1] = static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(used_[1], top), 0, areaH_));
@@ -404,7 +410,8 @@ void TMessageLib::GrowUsed(int64_t left, int64_t top, int64_t right, int64_t bot
 
 bool TMessageLib::DrawChar(std::string_view ch) {
     if (AreaEmpty()) return true;
-    if (limit_ != 0 && int64_t{limit_} < (3 * int64_t{pitchX_} + 3 * int64_t{charW_}) / 2 + sinceLimit_) return true;
+    if (limit_ != 0 && int64_t{limit_} < (3 * int64_t{Scaled(pitchX_)} + 3 * int64_t{Scaled(charW_)}) / 2 + sinceLimit_)
+        return true;
     if (wait_ > 0) return false;
     // An empty line takes any character, clipped if it must be: wrapping it
     // would never make it fit.
@@ -423,7 +430,7 @@ bool TMessageLib::DrawChar(std::string_view ch) {
         }
     }
     if (PageFull()) return false;
-    const int32_t cw = vertical_ ? charH_ : charW_, chh = vertical_ ? charW_ : charH_;
+    const int32_t cw = vertical_ ? Scaled(charH_) : Scaled(charW_), chh = vertical_ ? Scaled(charW_) : Scaled(charH_);
     const TTextSize size = DrawGlyphs(ch, penX_, penY_, cw, chh, colour_, font_);
     const int32_t drawn = vertical_ ? size.height : size.width;
     if (vertical_) GrowUsed(penX_, penY_, int64_t{penX_} + cw + 2, int64_t{penY_} + drawn + 2);
@@ -431,9 +438,9 @@ bool TMessageLib::DrawChar(std::string_view ch) {
     layer_.Touch();
     ++charsDrawn_;
     ++charsOnLine_;
-    Along() = SatInt32(int64_t{Along()} + drawn + pitchX_);
-    sinceLimit_ = SatInt32(int64_t{sinceLimit_} + drawn + pitchX_);
-    lineHeight_ = std::max(lineHeight_, charH_);
+    Along() = SatInt32(int64_t{Along()} + drawn + Scaled(pitchX_));
+    sinceLimit_ = SatInt32(int64_t{sinceLimit_} + drawn + Scaled(pitchX_));
+    lineHeight_ = std::max(lineHeight_, Scaled(charH_));
     if (autoCount_ && services_ && services_->addAutoWait) {
         const int32_t perChar = services_->autoCharTime ? services_->autoCharTime() : 0;
         const int32_t speed = services_->configuredSpeed ? services_->configuredSpeed() : 0;
@@ -447,14 +454,14 @@ int32_t TMessageLib::TextWidth(std::string_view text) const {
     for (size_t i = 0; i < text.size();) {
         bool code = false, closed = false;
         const size_t end = TokenEnd(text, i, &code, &closed);
-        if (!code) w += (end - i == 2 ? charW_ : charW_ / 2) + int64_t{pitchX_};
+        if (!code) w += (end - i == 2 ? Scaled(charW_) : Scaled(charW_) / 2) + int64_t{Scaled(pitchX_)};
         i = end;
     }
     return SatInt32(w);
 }
 
 void TMessageLib::Scroll() {
-    const int64_t d = charH_, p = pitchY_;
+    const int64_t d = Scaled(charH_), p = Scaled(pitchY_);
     int64_t dx = 0, dy = 0;
     if (!vertical_) {
         if (penY_ > areaH_ - d) dy = -(d + p);
@@ -486,8 +493,9 @@ void TMessageLib::Scroll() {
 void TMessageLib::RequeueSettings() {
     const std::array<uint8_t, 3> disabled = disabled_;
     disabled_ = {};
-    if (!vertical_) AddCode(Format("p,%d,%d", hangOffset_, std::max(0, pitchY_)));
-    else AddCode(Format("p,%d,%d", SatInt32(int64_t{areaW_} - charH_ - pitchY_), hangOffset_));
+    // The pen goes where the first line of a page starts (under the text scale).
+    if (!vertical_) AddCode(Format("p,%d,%d", hangOffset_, std::max(0, Scaled(pitchY_))));
+    else AddCode(Format("p,%d,%d", SatInt32(int64_t{areaW_} - Scaled(charH_) - Scaled(pitchY_)), hangOffset_));
     AddCode(Format("spd,%d", speed_));
     AddCode(Format("f,%d", font_));
     AddCode(Colour("c", colour_));

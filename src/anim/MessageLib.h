@@ -103,7 +103,12 @@ struct TMessageServices {
     std::function<int32_t()> autoCharTime;
     std::function<int32_t()> autoPageTime;
     std::function<void(int32_t)> addAutoWait;
+    // The player's text scale in percent (kMinTextScale..kMaxTextScale; 100
+    // when unset), for the windows that take it.
+    std::function<int32_t()> textScale;
 };
+
+inline constexpr int32_t kMinTextScale = 75, kMaxTextScale = 200;
 
 class TMessageLib : public TImageLib {
 public:
@@ -170,6 +175,11 @@ public:
     void SetUseConfiguredSpeed(bool on) { useConfiguredSpeed_ = on; }
     // Whether AddText shows a hidden window (buttons never show themselves).
     void SetAutoShow(bool on) { autoShow_ = on; }
+    // Whether the player's text scale (TMessageServices::textScale) applies:
+    // character sizes, pitches and ruby are laid out and drawn that much
+    // larger, in the same text area. The script's own sizes (and a saved
+    // game) stay as they were set.
+    void SetPlayerTextScale(bool on) { playerScale_ = on; }
     void SetOpeningQuotes(std::string_view quotes);
     void SetCharacterName(std::string_view name);
     void SetVoiceVolume(int32_t v) { voiceVolume_ = v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -253,6 +263,8 @@ private:
     int32_t& Along() { return vertical_ ? penY_ : penX_; }
     int32_t AlongExtent() const { return vertical_ ? areaH_ : areaW_; }
     int32_t TextWidth(std::string_view text) const;
+    // A size, pitch or offset under the player's text scale.
+    int32_t Scaled(int32_t v) const;
     void FadeBy(int64_t delta);
     void RequeueSettings();
     void WriteBlock(uint8_t* b) const;
@@ -278,7 +290,7 @@ private:
     int32_t rubyPitchX_ = 0, rubyPitchY_ = 0, rubyOffX_ = 0, rubyOffY_ = -8;
     int32_t wait_ = 0;
     int32_t speed_ = -1, defaultSpeed_ = 50;
-    bool useConfiguredSpeed_ = false, autoShow_ = true;
+    bool useConfiguredSpeed_ = false, autoShow_ = true, playerScale_ = false;
     int32_t accumulator_ = 0;
     int32_t limit_ = 0, sinceLimit_ = 0;
     int32_t lineHeight_ = 0;

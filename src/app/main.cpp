@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "anim/MessageLib.h"
 #include "base/AtomicFile.h"
 #include "base/ErrorLog.h"
 #include "base/Sjis.h"
@@ -474,6 +475,9 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshots, "headless: FRAME:FILE.png, the presented frame as PNG")
         ->allow_extra_args(false);  // one value per --screenshot, so GAME_ROOT stays positional
     app.add_option("--dump-vars", o.dumpVars, "headless: write every system and global variable at exit");
+    int textScale = 0;
+    app.add_option("--text-scale", textScale, "text of the message windows at PERCENT (75 to 200) for this run")
+        ->check(CLI::Range(kMinTextScale, kMaxTextScale));
     app.add_option("--record", o.record, "write the player's input to FILE in the --input format");
     app.add_option("--audio-out", o.audioOut, "headless: write what the mixer produced as a 44.1 kHz WAV file");
     app.add_flag("--trace", o.trace, "print every dispatched segment with its position");
@@ -487,6 +491,7 @@ int main(int argc, char** argv) {
         return app.exit(e) == 0 ? 0 : 2;
     }
     if (!lint.empty()) return LintGame(lint, stdout, stderr);
+    ActiveSettings().TextScaleOverride = textScale;
     if (!o.headless && (o.frames >= 0 || o.step || !o.input.empty() || !o.screenshots.empty() || !o.dumpVars.empty() ||
                         !o.audioOut.empty())) {
         std::fprintf(stderr,

@@ -34,6 +34,8 @@ public:
         // A script's window types at the player's message speed unless the
         // text sets one ("[spd,n]").
         window.SetUseConfiguredSpeed(true);
+        // ... and at the player's text scale.
+        window.SetPlayerTextScale(true);
     }
 
     std::string DescribeState() const override;

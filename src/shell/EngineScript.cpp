@@ -61,6 +61,11 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     animationSound_ = parent ? parent->animationSound_ : std::make_shared<TEngineAnimationSound>();
     messageServices_ = std::make_shared<TMessageServices>();
     messageServices_->configuredSpeed = [] { return ActiveSettings().MessageSpeed; };
+    // The player's text scale: the command line's for this run, else the settings'.
+    messageServices_->textScale = [] {
+        const TSystemData& c = ActiveSettings();
+        return c.TextScaleOverride != 0 ? c.TextScaleOverride : c.TextScale;
+    };
     // Auto mode's reading time: a window that counts for it ("ap") adds, per
     // character, the larger of the player's AutoPlayWaitTime and the message
     // speed, and per full page the click wait AutoPlayClickTime; the script

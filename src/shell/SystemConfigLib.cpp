@@ -243,6 +243,8 @@ void LoadUserSettings(TSystemData& r, std::string_view text) {
     ReadInt(t, "MessageAlpha", r.MessageAlpha, 255);
     ReadInt(t, "AutoPlayWaitTime", r.AutoPlayWaitTime, 100);
     ReadInt(t, "AutoPlayClickTime", r.AutoPlayClickTime, 3000);
+    ReadInt(t, "TextScale", r.TextScale, 100);
+    r.TextScale = std::clamp(r.TextScale, 75, 200);
     for (int i = 0; i < 32; ++i) {
         ReadInt(t, Indexed("ActorVolume[%d]", i), r.ActorVolume[static_cast<size_t>(i)], 255);
         ReadInt(t, Indexed("ActorMute[%d]", i), r.ActorMute[static_cast<size_t>(i)], 0);
@@ -290,6 +292,8 @@ bool SaveUserSettingsFile(const TSystemData& r, const std::string& hostPath) {
     setInt("MessageAlpha", r.MessageAlpha);
     setInt("AutoPlayWaitTime", r.AutoPlayWaitTime);
     setInt("AutoPlayClickTime", r.AutoPlayClickTime);
+    if (r.TextScale == 100) t.Remove("TextScale");
+    else setInt("TextScale", r.TextScale);
     for (int i = 0; i < 32; ++i) {
         const std::string vk = Indexed("ActorVolume[%d]", i), mk = Indexed("ActorMute[%d]", i);
         if (r.ActorVolume[static_cast<size_t>(i)] == 255) t.Remove(vk);

@@ -69,6 +69,11 @@ struct TSystemData {
     int32_t MessageAlpha = 255;
     int32_t AutoPlayWaitTime = 100;
     int32_t AutoPlayClickTime = 2000;
+    // The size of the text in the script's message windows, in percent
+    // (75..200; "TextScale", written only when it is not 100).
+    int32_t TextScale = 100;
+    // The text scale of the command line for this run (0: none); never stored.
+    int32_t TextScaleOverride = 0;
     std::array<int32_t, 32> ActorVolume{};
     std::array<int32_t, 32> ActorMute{};
 

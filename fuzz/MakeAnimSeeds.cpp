@@ -1,11 +1,14 @@
 // Writes the seeds of the animation target (zel_fuzz_make_anim_seeds
 // fuzz/corpus): a version 11 and a version 10 file made by the writer with a
 // picture, a sound and every key action, a version 7 file laid out by hand,
-// and WAV files. The first byte of each seed chooses the reader.
+// and WAV files (the first byte of each seed chooses the reader); and motion
+// movies of every frame type for the movie target.
 #include <cstdio>
 
 #include "SeedFiles.h"
 #include "anim/AnimationBmpWriter.h"
+#include "anim/uMotionMovieWriter.h"
+#include "anim/uMovieDecoder.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ImageFiles.h"
@@ -94,6 +97,23 @@ std::string V7() {
            std::string(packed.begin(), packed.end()) + U32(uint32_t(bmp.Size())) + bmp.ToString();
 }
 
+// Small motion movies of every frame type, with repeats and an index.
+std::vector<uint8_t> Movie(const std::vector<int32_t>& types, int indexStep) {
+    TMotionMovieWriter w;
+    w.SetDuration(static_cast<int32_t>(types.size()) * 100);
+    w.SetIndexStep(indexStep);
+    for (size_t i = 0; i < types.size(); ++i) {
+        if (types[i] < 0) {
+            w.AddRepeat(0);
+            continue;
+        }
+        TARGB8888 pic;
+        pic.NewImage(i % 2 ? 7 : 8, 8, 0x80FF8040u + static_cast<uint32_t>(i) * 0x10203);
+        w.AddPicture(pic, types[i], 60);
+    }
+    return w.Finish();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,5 +131,8 @@ int main(int argc, char** argv) {
     Put("anim_reader", "v7.b", std::string(1, '\0') + V7());
     Put("anim_reader", "stereo44.wav", "\1" + Wav(2, 44100));
     Put("anim_reader", "mono22.wav", "\1" + Wav(1, 22050));
+    Put("motion_movie", "raw.m", Movie({mfBgr24, mfArgb32, -1, mfRgb565, mfArgb4444, -1}, 2));
+    Put("motion_movie", "jpeg.m", Movie({mfJpeg, mfGreyJpeg, mfJpegWithMask, -1}, 0));
+    Put("motion_movie", "long.m", Movie(std::vector<int32_t>(40, mfArgb4444), 4));
     return 0;
 }

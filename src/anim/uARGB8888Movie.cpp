@@ -56,7 +56,9 @@ void TARGB8888Movie::Show() {
     }
     // A new picture may live in a new buffer: lend it again every time.
     image_.AttachBuffer(frame->Buffer());
-    image_.SetContentSerial(baseSerial_ + movie_->DecodedIdentifier());
+    // Identifiers are any 32-bit value: the sum wraps (the serial keeps 24 bits).
+    image_.SetContentSerial(
+        static_cast<int32_t>(static_cast<uint32_t>(baseSerial_) + static_cast<uint32_t>(movie_->DecodedIdentifier())));
 }
 
 }  // namespace zel

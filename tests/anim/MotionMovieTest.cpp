@@ -7,12 +7,14 @@
 #include <cstring>
 
 #include "AnimTestSupport.h"
+#include "anim/ImageLib.h"
 #include "anim/uARGB8888Movie.h"
 #include "anim/uMotionMovieWriter.h"
 #include "anim/uMovieDecoder.h"
 #include "base/ByteFields.h"
 #include "base/ErrorLog.h"
 #include "graphics/JpegCodec.h"
+#include "storage/MemoryGameFiles.h"
 
 namespace zeltest {
 namespace {
@@ -537,6 +539,18 @@ TEST(ARGB8888Movie, TheFrameHookChoosesTheFrameAndStampsItsSerial) {
     img.RequestFrame(100000);
     EXPECT_EQ(img.Pixel(0, 0), 0xFF000009u);
 
+    // Identifiers at the ends of the 32-bit range stamp serials that wrap.
+    TMotionMovieWriter w;
+    w.SetDuration(200);
+    const std::string px = RawData(1, 1, std::string("\x01\x02\x03", 3));
+    w.AddRecord(mfBgr24, std::vector<uint8_t>(px.begin(), px.end()), INT32_MAX);
+    w.AddRecord(mfBgr24, std::vector<uint8_t>(px.begin(), px.end()), INT32_MIN);
+    TARGB8888Movie ends;
+    ASSERT_TRUE(ends.LoadFromBytes(w.Finish(), &why)) << why;
+    const int32_t atMax = ends.Image().ContentSerial();
+    ends.SetTime(150);
+    EXPECT_EQ(ends.Image().ContentSerial(), (atMax + 1) & 0xFFFFFF);
+
     // A damaged file leaves the movie as it was.
     EXPECT_FALSE(mv.LoadFromBytes({1, 2, 3}, &why));
     EXPECT_EQ(img.Pixel(0, 0), 0xFF000009u);
@@ -634,6 +648,39 @@ TEST(MotionMovieAnimation, AMoviePictureInsideAnAnimationShowsTheFrameOfItsKeys)
     EXPECT_NE(ErrorLines().back().find("\"film\" does not load"), std::string::npos) << ErrorLines().back();
     EXPECT_EQ(broken.Picture(0), nullptr);
     ClearErrors();
+}
+
+// ---- The movie in an image object ----
+
+TEST(MotionMovieImageObject, ASavedObjectComesBackOnTheFrameItShowedAndPlaysOn) {
+    TMemoryGameFiles files;
+    files.Add("anim\\film.m", NumberedMovie(10, 1000, 4));
+    TAnimationResources res;
+    auto shown = [](TImageLib& img) {
+        TARGB8888CellDraw d;
+        d.SetSize(32, 32);
+        img.Draw(d, 255, 0, 0);
+        RenderedCells(d);
+        return static_cast<int32_t>(d.FrameBuffer().Pixel(5, 5) & 0xFF);
+    };
+    TImageLib img(&files, res);
+    ASSERT_TRUE(img.Load("anim\\film.m"));
+    img.MoveTo(4, 4, 1, 0);
+    img.Show();
+    img.Update(255, 450);
+    EXPECT_EQ(shown(img), 4);
+    TMemoryStream saved;
+    img.SaveState(saved);
+
+    TImageLib back(&files, res);
+    saved.Seek(0);
+    std::string why;
+    ASSERT_TRUE(back.LoadState(saved, &why)) << why;
+    EXPECT_EQ(shown(back), 4);
+    img.Update(255, 300);
+    back.Update(255, 300);
+    EXPECT_EQ(shown(img), 7);
+    EXPECT_EQ(shown(back), 7);
 }
 
 }  // namespace

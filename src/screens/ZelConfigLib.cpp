@@ -6,6 +6,7 @@
 #include "base/Sjis.h"
 #include "base/SjisText.h"
 #include "graphics/ARGB8888Lib.h"
+#include "graphics/ImageFiles.h"
 #include "platform/Dialogs.h"
 #include "scriptdata/ConfigCommands.h"
 #include "storage/GameFiles.h"
@@ -193,6 +194,24 @@ void TZelConfig::Close() {
     lastPage_ = page_;
 }
 
+// The picture of the character shown, from "system\\voice\\" (BMP, JPEG or
+// PNG); one that is missing or cannot be read shows none.
+void TZelConfig::LoadVoicePicture() {
+    voicePicture_.reset();
+    if (page_ != Voice || !parts_.files || voices_.empty()) return;
+    const size_t i = static_cast<size_t>(std::clamp<int32_t>(voiceEntry_, 0, static_cast<int32_t>(voices_.size()) - 1));
+    const std::string& name = i < revealed_.size() && !revealed_[i] ? voices_[i].altImage : voices_[i].image;
+    if (name.empty()) return;
+    try {
+        auto stream = parts_.files->OpenGameFile("system\\voice\\" + name);
+        auto picture = std::make_unique<TARGB8888>();
+        if (stream && LoadFromStream(*picture, stream.get(), name) && !picture->Empty())
+            voicePicture_ = std::move(picture);
+    } catch (const std::exception&) {
+        voicePicture_.reset();
+    }
+}
+
 void TZelConfig::Tick(int32_t elapsedMs) { previewMs_ += std::max(elapsedMs, 0); }
 
 std::string TZelConfig::PreviewText() const {
@@ -214,6 +233,7 @@ void TZelConfig::ShowPage(int32_t page) {
     BuildPage();
     Refill();
     MakeButtons();
+    LoadVoicePicture();
     if (page == Info && !reportMade_) {
         report_.SetText(parts_.report());
         reportMade_ = true;
@@ -271,8 +291,10 @@ void TZelConfig::BuildPage() {
             who.kind = TControl::Kind::Choice;
             who.label = Sj("キャラクター");
             who.selectsVoice = true;
+            revealed_.clear();
             for (const TVoiceEntry& e : voices_) {
                 const bool shown = e.variable.empty() || !parts_.revealed || parts_.revealed(e.variable);
+                revealed_.push_back(shown);
                 who.choice.items.push_back(shown ? e.name : e.altName);
             }
             controls_.push_back(std::move(who));
@@ -367,6 +389,7 @@ void TZelConfig::Changed(TControl& c) {
     if (c.selectsVoice || c.selectsFont) {
         (c.selectsVoice ? voiceEntry_ : fontSlot_) = c.choice.selected;
         Refill();
+        if (c.selectsVoice) LoadVoicePicture();
         return;
     }
     if (c.fontName) {
@@ -478,6 +501,7 @@ void TZelConfig::Layout(int32_t screenWidth, int32_t screenHeight) {
         y += row;
     }
     preview_ = {left + pad + labelW, y + 4, left + w - pad - valueW, y + row + 4};
+    pictureArea_ = {left + pad + labelW, y + 4, left + w - pad, top + h - pad - bh - pad};
     report_.rect = {left + pad, tabs_.rect.bottom + pad, left + w - pad, top + h - pad - bh - pad};
     int32_t x = left + w - pad;
     const int32_t by = top + h - pad - bh;
@@ -601,6 +625,15 @@ void TZelConfig::Draw(TARGB8888& canvas) const {
     panel_.Draw(canvas, painter_);
     tabs_.Draw(canvas, painter_, focus_ == 0);
     if (page_ == Info) report_.Draw(canvas, painter_, false);
+    if (page_ == Voice && voicePicture_) {
+        const TARGB8888& pic = *voicePicture_;
+        TBlend blend;
+        blend.mode = 2;
+        blend.clipBottom = canvas.Height();
+        pic.DrawEx(canvas, pictureArea_.left, pictureArea_.top,
+                   {0, 0, std::min(pic.Width(), pictureArea_.Width()), std::min(pic.Height(), pictureArea_.Height())},
+                   blend);
+    }
     if (page_ == Message) {
         // The preview box: the window's colour at the player's opacity.
         const int32_t alpha = std::clamp(Setting("MessageAlpha", false), 0, 255);

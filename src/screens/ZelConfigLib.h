@@ -22,6 +22,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,7 @@
 namespace zel {
 
 class IConfigHost;
+class TARGB8888;
 class IDialogHost;
 class IGameFiles;
 
@@ -106,6 +108,9 @@ public:
     const TKitTabs& Tabs() const { return tabs_; }
     const TKitPanel& Panel() const { return panel_; }
     const TKitTextView& Report() const { return report_; }
+    // The voice page's picture of the character shown (its own when
+    // revealed, else the alternative one); null when it has none.
+    const TARGB8888* VoicePicture() const { return voicePicture_.get(); }
 
 private:
     struct TControl;
@@ -123,6 +128,7 @@ private:
     void ResetPage();
     void ShowPage(int32_t page);
     void MakeButtons();
+    void LoadVoicePicture();
     void MoveFocus(int32_t by);
     Step Press(size_t button);
     bool Nudge(TControl& c, int32_t by);
@@ -135,6 +141,9 @@ private:
     bool accepted_ = false, resetOffered_ = false;
     int32_t page_ = System, lastPage_ = System;
     int32_t voiceEntry_ = 0;
+    std::vector<bool> revealed_;
+    std::unique_ptr<TARGB8888> voicePicture_;
+    TRect pictureArea_;
     int32_t fontSlot_ = 0;
     bool fontPage_ = false;
     std::vector<int32_t> pages_;  // the pages shown, in tab order

@@ -1,6 +1,7 @@
 // The configuration dialog end to end: tests/games/configdialog opens it from
 // its system menu, lowers the music on the volume page (heard at once, while
-// the dialog is still open), raises the text speed on the message page and
+// the dialog is still open), passes the voice page (a character the script
+// revealed, with its picture), raises the text speed on the message page and
 // keeps both; the script reads them back and config.txt holds them at exit.
 // Without "設定" (Esc instead) every setting is put back.
 #include <gtest/gtest.h>
@@ -28,13 +29,13 @@ bool DialogShown(const std::string& png) {
 
 TEST(ConfigDialogGame, TheMenuOpensItAndItsChangesApplyAtOnceAndReachConfigTxt) {
     const auto work = WorkFolder("configdialog");
-    const RunResult r =
-        RunGame("configdialog", work,
-                {.frames = 80,
-                 .step = 100,
-                 .input = GameFile("configdialog", "play.txt"),
-                 .shots = {{8, "before.png"}, {30, "volume.png"}, {50, "message.png"}, {75, "after.png"}},
-                 .audio = true});
+    const RunResult r = RunGame(
+        "configdialog", work,
+        {.frames = 80,
+         .step = 100,
+         .input = GameFile("configdialog", "play.txt"),
+         .shots = {{8, "before.png"}, {30, "volume.png"}, {50, "message.png"}, {75, "after.png"}, {43, "voice.png"}},
+         .audio = true});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(DumpValue(r.dump, "music"), "135");  // 255 less ten steps of 12
     EXPECT_EQ(DumpValue(r.dump, "speed"), "30");   // 10 and four steps of 5
@@ -44,6 +45,15 @@ TEST(ConfigDialogGame, TheMenuOpensItAndItsChangesApplyAtOnceAndReachConfigTxt) 
     EXPECT_TRUE(DialogShown(r.pngs[2]));
     EXPECT_NE(r.pngs[1], r.pngs[2]);
     EXPECT_FALSE(DialogShown(r.pngs[3]));
+    // The voice page shows Ren's own picture: the script's metRen is 1.
+    const Picture voice = Decoded(r.pngs[4]);
+    int red = 0;
+    for (int y = 0; y < voice.height; ++y)
+        for (int x = 0; x < voice.width; ++x) {
+            const uint32_t c = voice.At(x, y);
+            red += (c >> 16) > 180 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80 ? 1 : 0;
+        }
+    EXPECT_GT(red, 300);
     // The music went quieter while the dialog was open (frames 22-40).
     const std::vector<int16_t> left = WavLeftChannel(r.wav);
     const double before = Rms(left, 0.5, 1.9), during = Rms(left, 4.2, 4.4);

@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/AtomicFile.h"
 #include "base/Sjis.h"
+#include "graphics/ARGB8888Lib.h"
 #include "platform/Dialogs.h"
 #include "screens/ZelConfigLib.h"
 #include "scriptdata/ConfigCommands.h"
@@ -203,15 +205,25 @@ TEST(ZelConfig, VoicePageShowsRevealedNamesAndEditsThatActor) {
     Fixture f;
     f.files.Add("System\\Voice\\VoiceData.dat",
                 Sj("gui[0]=葵,？？？,aoi.png,who.png,\r\ngui[3]=蓮,？？？,ren.png,who.png,metRen\r\n"));
+    std::string aoi, who;  // an 80 x 30 and a 40 x 20 picture
+    ASSERT_TRUE(ReadWholeFile(ZEL_SOURCE_DIR "/tests/games/menu/system/Menu/save.png", aoi));
+    ASSERT_TRUE(ReadWholeFile(ZEL_SOURCE_DIR "/tests/games/images/pic.png", who));
+    f.files.Add("system\\voice\\aoi.png", aoi);
+    f.files.Add("system\\voice\\who.png", who);
     f.Make([](const std::string& var) { return var == "metAoi"; });
     ASSERT_TRUE(f.dialog->PageShown(TZelConfig::Voice));
     f.dialog->Open(TZelConfig::Voice);
     ASSERT_EQ(f.dialog->CurrentPage(), TZelConfig::Voice);
-    // No variable: revealed. metRen is not 1: the alternative name.
+    // No variable: revealed, with its own picture. metRen is not 1: the
+    // alternative name and picture.
     EXPECT_EQ(f.dialog->Rows()[0].shown, Sj("葵"));
-    const TRect who = f.dialog->Rows()[0].rect;
-    f.dialog->Handle(Click(TKitEvent::Down, who.right - 4, who.top + 2));
+    ASSERT_NE(f.dialog->VoicePicture(), nullptr);
+    EXPECT_EQ(f.dialog->VoicePicture()->Width(), 80);
+    const TRect whoRow = f.dialog->Rows()[0].rect;
+    f.dialog->Handle(Click(TKitEvent::Down, whoRow.right - 4, whoRow.top + 2));
     EXPECT_EQ(f.dialog->Rows()[0].shown, Sj("？？？"));
+    ASSERT_NE(f.dialog->VoicePicture(), nullptr);
+    EXPECT_EQ(f.dialog->VoicePicture()->Width(), 40);
     // The mute box edits actor 3's mute.
     const TRect mute = f.dialog->Rows()[2].rect;
     f.dialog->Handle(Click(TKitEvent::Down, mute.left + 2, mute.top + 2));

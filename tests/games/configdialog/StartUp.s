@@ -1,9 +1,11 @@
 // The configuration dialog in a game: music.ogg (a 330 Hz tone) loops in
 // the music group, and the script reads the text speed and the music volume
-// back every 100 ms. The right button opens the system menu, whose one
-// entry opens the configuration; the input lowers the music on the volume
-// page, raises the text speed on the message page and keeps both with
-// "設定". music.ogg: games/demo/tools/make_sounds.cpp --tone 330 0.4 2.0.
+// back every 100 ms; metRen reveals Ren on the voice page (his picture,
+// system/voice/ren.png, is red on its left half). The right button opens
+// the system menu, whose one entry opens the configuration; the input
+// lowers the music on the volume page, raises the text speed on the message
+// page and keeps both with "設定". music.ogg:
+// games/demo/tools/make_sounds.cpp --tone 330 0.4 2.0.
 @@reset
 \go,@@top
 @@top
@@ -11,7 +13,8 @@
 \gvar,skey,keys
 \gvar,eff,scr
 \gvar,cfg,c
-\gvar,int,speed,music,frames
+\gvar,int,speed,music,frames,metRen
+\cal,metRen=1
 \scp,keys
 \a,65538,menu
 \scp,sy

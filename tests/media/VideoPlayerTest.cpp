@@ -7,10 +7,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/ByteFields.h"
@@ -315,6 +318,44 @@ TEST_F(VideoPlayerTest, TheSavedRecordHoldsTheWindowFileStateVolumeAndPosition) 
     TMemoryStream badRecord(std::string(reinterpret_cast<char*>(bad), sizeof bad));
     q.LoadState(badRecord);
     EXPECT_EQ(q.State(), 0);
+}
+
+// The live arrangement: a sound card's thread pulls the mixer while the
+// frame loop plays, pauses, seeks, changes the volume and closes the video
+// (the ThreadSanitizer build checks that they share nothing unguarded).
+TEST_F(VideoPlayerTest, TheCardsThreadAndTheFrameLoopShareNothingUnguarded) {
+    TSoundMixer live(4);
+    std::atomic<bool> stop{false};
+    std::thread card([&] {
+        std::vector<int16_t> out(512);
+        while (!stop.load()) {
+            live.Render(out.data(), 256);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    TVideoPlayerHost host = Host();
+    host.mixer = &live;
+    host.synchronous = false;
+    TZelDirectShowPlayer p(host);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(p.Open(round == 1 ? "sub\\mono.mkv" : "tone.avi"));
+        p.Play();
+        for (int i = 0; i < 40; ++i) {
+            clock_.Advance(10);
+            p.Update();
+            if (i % 7 == 3) p.Seek(i * 20);
+            if (i % 11 == 5) p.Pause();
+            if (i % 11 == 8) p.Play();
+            if (i % 5 == 0) p.SetVolume(i * 6);
+            if (i % 13 == 6) p.SetSize(32 + i, 24 + i);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        if (round == 2) p.Close();
+    }
+    stop.store(true);
+    card.join();
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_EQ(p.FileName(), "");
 }
 
 }  // namespace

@@ -553,6 +553,18 @@ int main(int argc, char** argv) {
         PrintMissingDataDetails(root);
         return 2;
     }
+    // One copy of a game at a time: a second one asks the first to come to
+    // the front and ends quietly, before it says or writes anything. Headless
+    // runs (many at once in the tests, an author's automated play-throughs)
+    // never take the guard.
+    std::unique_ptr<TSingleInstance> instance;
+    if (!o.headless) {
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        const auto guard = TSingleInstance::Acquire(
+            InstanceLockFolder(), InstanceLockName(ec ? std::string(argv[0]) : exe.string(), "."), instance);
+        if (guard == TSingleInstance::Result::AnotherRuns) return 0;
+    }
     // A game folder the player cannot write to keeps its settings, saves and
     // error log in the data folder named after it; so does a game installed
     // with the engine, which is no place for a player's files.
@@ -574,14 +586,5 @@ int main(int argc, char** argv) {
     g_pluginPolicy.allowAll = o.allowPlugins;
     g_pluginPolicy.mayAsk = !o.headless;
     if (o.headless) return RunHeadless(o);
-    // One copy of a game at a time: a second one asks the first to come to
-    // the front and ends quietly. Headless runs (many at once in the tests,
-    // an author's automated play-throughs) never take the guard.
-    std::unique_ptr<TSingleInstance> instance;
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    const auto guard = TSingleInstance::Acquire(
-        InstanceLockFolder(), InstanceLockName(ec ? std::string(argv[0]) : exe.string(), "."), instance);
-    if (guard == TSingleInstance::Result::AnotherRuns) return 0;
     return RunWindowed(o.trace, o.writableRoot, instance.get(), o.record);
 }

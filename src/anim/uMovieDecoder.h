@@ -35,15 +35,23 @@
 //
 // Untrusted files: Parse refuses a file unless every record the links reach
 // from frame 0 lies whole inside the frame data, each link forward goes at
-// least a header forward, and every reference chain ends within
-// kMaxReferenceHops steps (so a cycle is refused). An index whose entries
-// are not increasing frames at their records' offsets is not used, nor are
-// links back that do not lead to the record before: seeks then walk
-// forward from an earlier frame. A frame whose data cannot be decoded (a damaged JPEG, raw
-// rows longer than its data, a mask of another size than its picture, an
-// unknown type) leaves the last picture in place and says why in
-// LastError. Raw types 18 and 19 are converted pixel by pixel, so odd
-// widths decode as well.
+// least a header forward (so N frames need N * 28 bytes at least), and
+// every reference chain ends within kMaxReferenceHops steps (so a cycle is
+// refused). An index whose entries are not increasing frames at their
+// records' offsets is not used, nor are links back that do not lead to the
+// record before: seeks then walk forward from an earlier frame. A file
+// that ends with its frame data has no index. A frame whose data cannot be
+// decoded (a damaged JPEG, raw rows longer than its data, a mask of another
+// size than its picture, an unknown type) leaves the last picture in place
+// and says why in LastError. Raw types 18 and 19 are converted pixel by
+// pixel, so odd widths decode as well.
+//
+// Seeking (SeekFrame) reads no frame data: it starts from the index entry
+// nearest to the frame (from a guess made with the spacing of the first two
+// entries, on a tie the later entry) or from the current frame when that is
+// nearer, and steps along the links. CurrentBitmap decodes only when the
+// record reached after following references holds another identifier than
+// the picture decoded last.
 #pragma once
 
 #include <array>

@@ -150,6 +150,13 @@ bool TMainWindow::Idle() {
         closed_ = true;
         return false;
     }
+    // A window hidden in the tray runs no frames until it is shown again
+    // (the tray was polled above, so a click on its icon still brings it
+    // back); the loop waits at the pace of the tray's poll meanwhile.
+    if (state_ == 1 && !platform_.window->IsShowing()) {
+        platform_.clock->SleepMs(50);
+        return true;
+    }
     if (state_ == 0) {
         StartUp();
         return true;

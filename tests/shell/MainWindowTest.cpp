@@ -339,12 +339,24 @@ TEST(MainWindowTray, ModeTwoHidesTheMinimizedWindowOnlyBehindARealIcon) {
         w->Idle();
         EXPECT_EQ(a.window.IsShowing(), !area);
         if (area) {
+            // In the tray no frame runs.
+            const size_t frames = a.game->elapsedSeen.size();
+            for (int i = 0; i < 3; ++i) {
+                a.clock.Advance(100);
+                w->Idle();
+            }
+            EXPECT_EQ(a.game->elapsedSeen.size(), frames);
             icon.clicks.left = true;
             w->Idle();
             EXPECT_TRUE(a.window.IsShowing());
             EXPECT_FALSE(a.window.IsMinimized());
+            a.clock.Advance(100);
+            w->Idle();
+            EXPECT_GT(a.game->elapsedSeen.size(), frames);  // and frames run again
         }
-        // Another copy was started: the window comes to the front.
+        // Another copy was started: the window comes to the front, out of the tray too.
+        a.window.Minimize();
+        w->Idle();
         w->RaiseWindow();
         EXPECT_EQ(a.window.TimesRaised(), 1);
         EXPECT_TRUE(a.window.IsShowing());

@@ -54,20 +54,18 @@ TEST(TaskTray, TipIsCutAt63BytesOnAWholeCharacter) {
 // desktop has a notification area.
 class TRecordingTray final : public ITrayIcon {
 public:
-    explicit TRecordingTray(bool area) : area_(area) {}
+    explicit TRecordingTray(bool area) : area(area) {}
     bool Add(const std::string& tip) override {
         tips.push_back(tip);
-        shown = area_;
-        return area_;
+        shown = area;
+        return area;
     }
     void Remove() override { shown = false; }
     TClicks TakeClicks() override { return std::exchange(clicks, TClicks{}); }
     bool shown = false;
     std::vector<std::string> tips;
     TClicks clicks;
-
-private:
-    bool area_;
+    bool area;  // the desktop has a notification area
 };
 
 struct Shell {
@@ -170,6 +168,7 @@ TEST(TaskTray, ANotificationAreaThatGoesAwayGivesTheHiddenWindowBack) {
     s.tray.Poll();
     ASSERT_FALSE(s.window.IsShowing());
     s.icon.shown = false;
+    s.icon.area = false;
     s.icon.clicks.areaLost = true;
     s.tray.Poll();
     EXPECT_TRUE(s.window.IsShowing());

@@ -23,6 +23,7 @@ constexpr size_t kMaxPackets = 4096;
 constexpr size_t kSoundAhead = 44100 * 2;  // samples: a second of stereo sound decoded ahead
 constexpr int32_t kMaxPictureSide = 4096;
 constexpr int64_t kMaxPadMs = 5000;
+constexpr int64_t kMaxGapMs = 10000;
 
 std::string AvError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -89,6 +90,10 @@ struct TVideoStream::TFFmpeg {
                                 ? Ms(frame->best_effort_timestamp, videoIndex)
                                 : lastPictureMs + static_cast<int64_t>(frameMs);
             if (lastPictureMs >= 0 && start <= lastPictureMs) start = lastPictureMs + 1;
+            // A picture stamped far beyond the one before (a damaged or hostile
+            // file) would keep the video running for that long: it follows on.
+            const int64_t before = lastPictureMs >= 0 ? lastPictureMs : targetMs;
+            if (start > before + kMaxGapMs) start = before + static_cast<int64_t>(frameMs);
             lastPictureMs = start;
             const int64_t end = start + std::max<int64_t>(1, static_cast<int64_t>(frameMs + 0.5));
             if (end <= targetMs) {

@@ -159,7 +159,7 @@ bool WriteVideoFile(const std::string& path, const TVideoSpec& spec, std::string
         const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(argb.data()), nullptr, nullptr, nullptr};
         const int srcStride[4] = {spec.width * 4, 0, 0, 0};
         sws_scale(w.sws, src, srcStride, 0, spec.height, f->data, f->linesize);
-        f->pts = n;
+        f->pts = spec.stamp ? spec.stamp(n) : n;
         if (!w.Drain(w.video, w.vs, f)) return fail("cannot encode a picture");
     }
     av_frame_unref(w.frame);

@@ -24,6 +24,9 @@ struct TVideoSpec {
     // The sound at a time in seconds, -1 ... 1 (times the amplitude); none:
     // the sine tone.
     std::function<double(double seconds)> tone;
+    // The time stamp of frame n in frame times (rising); none: n. Gaps need
+    // a container that keeps time stamps (Matroska).
+    std::function<int64_t(int32_t frame)> stamp;
     // Paints frame n into width x height ARGB8888 pixels; none: FrameColour.
     std::function<void(int32_t frame, uint32_t* pixels)> paint;
 };

@@ -100,11 +100,16 @@ TZelConfig::TZelConfig(TZelConfigParts parts, const TKitPainter& painter)
             voices_.clear();  // an unreadable table: no voice page
         }
     }
-    for (int32_t p = 0; p < PageCount; ++p)
+    static constexpr int32_t kInGame[] = {System, Volume, Voice, Message, Font, Info};
+    static constexpr int32_t kStartup[] = {Graphic, Sound, GamePad, Option, Info};
+    for (int32_t p : parts_.startup ? std::vector<int32_t>(std::begin(kStartup), std::end(kStartup))
+                                    : std::vector<int32_t>(std::begin(kInGame), std::end(kInGame)))
         if (PageShown(p)) pages_.push_back(p);
-    panel_.title = Sj("コンフィグ設定");
+    if (!pages_.empty()) page_ = lastPage_ = pages_.front();
+    panel_.title = Sj(parts_.startup ? "起動設定" : "コンフィグ設定");
     for (int32_t p : pages_) {
-        static const char* const kNames[] = {"システム", "音量", "ボイス", "メッセージ", "フォント", "情報"};
+        static const char* const kNames[] = {"システム", "音量",         "ボイス",   "メッセージ",   "フォント",
+                                             "情報",     "グラフィック", "サウンド", "ゲームパッド", "オプション"};
         tabs_.captions.push_back(Sj(kNames[p]));
     }
     MakeButtons();
@@ -126,17 +131,27 @@ void TZelConfig::MakeButtons() {
         button("初期設定に戻す", 2);
     }
     if (page_ == Font) button("色変更", 5);
-    button("設定", 1);
-    button("キャンセル", 0);
+    button(parts_.startup ? "起動" : "設定", 1);
+    button(parts_.startup ? "終了" : "キャンセル", 0);
 }
 
 TZelConfig::~TZelConfig() = default;
 
 bool TZelConfig::PageShown(int32_t page) const {
+    const TZelConfigParts::TOffers& o = parts_.offers;
+    if (page == Info) return static_cast<bool>(parts_.report) && (!parts_.startup || o.spec);
+    if (parts_.startup) {
+        switch (page) {
+            case Graphic: return true;
+            case Sound: return o.sound;
+            case GamePad: return o.pad;
+            case Option: return o.option && (o.movie || o.crc || o.surface);
+            default: return false;
+        }
+    }
     if (page == Voice) return !voices_.empty();
-    if (page == Info) return static_cast<bool>(parts_.report);
     if (page == Font) return fontPage_ && parts_.settings;
-    return page >= 0 && page < PageCount;
+    return page >= 0 && page <= Info;
 }
 
 int32_t& TZelConfig::Setting(std::string_view key, bool defaults) const {
@@ -269,6 +284,16 @@ void TZelConfig::BuildPage() {
         c.toValue = std::move(toValue);
         controls_.push_back(std::move(c));
     };
+    auto check = [&](const char* label, const char* k, const char* caption) {
+        TControl c;
+        c.kind = TControl::Kind::Check;
+        c.label = Sj(label);
+        c.check.caption = Sj(caption);
+        c.setting = key(k);
+        c.toPosition = [](int32_t v) { return v == 1 ? 1 : 0; };
+        c.toValue = identity;
+        controls_.push_back(std::move(c));
+    };
     switch (page_) {
         case System:
             choice(
@@ -318,6 +343,31 @@ void TZelConfig::BuildPage() {
             controls_.push_back(std::move(mute));
             break;
         }
+        case Graphic:
+            choice("画面モード", "FullScreen", {"ウィンドウ", "フルスクリーン"}, identity, identity);
+            choice("色数", "ColorMode", {"16ビット", "32ビット"}, identity, identity);
+            choice(
+                "FPSリミッタ", "FPSLimit", {"20 FPS", "40 FPS", "60 FPS"}, [](int32_t v) { return (v - 20 + 10) / 20; },
+                [](int32_t p) { return 20 + 20 * p; });
+            choice("インターレース", "Interlace", {"使用しない", "使用する"}, identity, identity);
+            break;
+        case Sound:
+            // The streaming buffer: 32 KiB doubled per item.
+            choice(
+                "バッファ長", "StreamLength", {"32 KB", "64 KB", "128 KB", "256 KB"},
+                [](int32_t v) {
+                    int32_t p = 0;
+                    while (p < 3 && v >= (0x8000 << p) + (0x8000 << p) / 2) ++p;
+                    return p;
+                },
+                [](int32_t p) { return 0x8000 << p; });
+            break;
+        case GamePad: check("ゲームパッド", "UseGamePad", "ゲームパッドを使う"); break;
+        case Option:
+            if (parts_.offers.movie) check("動画", "MovieDecoder", "DirectShow");
+            if (parts_.offers.crc) check("データ", "CRCCheck", "CRCチェック");
+            if (parts_.offers.surface) check("メモリ", "SurfaceMemory", "ビデオメモリを使う");
+            break;
         case Message:
             slider("文字速度", key("MessageSpeed"), 100, 100, Millis);
             slider("ウィンドウ濃度", key("MessageAlpha"), 255, 255, Percent, TConfigLive::Opacity);

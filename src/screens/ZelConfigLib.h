@@ -65,11 +65,33 @@ struct TZelConfigParts {
     std::function<void(const std::string& sjis)> copy;
     // The font names a slot (0..7) may take (the settings' font lists).
     std::function<std::vector<std::string>(int slot)> fontChoices;
+    // The start-up settings dialog's pages instead (StartupMenuLib.h), and
+    // what the game offers there (its ConfigSoundTab, ConfigGamePadTab,
+    // ConfigSpecTab, ConfigOptionTab, ConfigMovie, ConfigCRC,
+    // ConfigSurfaceMemory).
+    bool startup = false;
+    struct TOffers {
+        bool sound = true, pad = true, spec = true, option = true;
+        bool movie = true, crc = true, surface = true;
+    } offers;
 };
 
 class TZelConfig {
 public:
-    enum Page : int32_t { System = 0, Volume = 1, Voice = 2, Message = 3, Font = 4, Info = 5, PageCount = 6 };
+    enum Page : int32_t {
+        System = 0,
+        Volume = 1,
+        Voice = 2,
+        Message = 3,
+        Font = 4,
+        Info = 5,
+        // The start-up dialog's.
+        Graphic = 6,
+        Sound = 7,
+        GamePad = 8,
+        Option = 9,
+        PageCount = 10
+    };
     enum class Step { Running, Done };
 
     TZelConfig(TZelConfigParts parts, const TKitPainter& painter);

@@ -23,14 +23,12 @@ namespace {
 constexpr int32_t kKeys[] = {kitkey::Tab,   kitkey::Enter, kitkey::Esc,    kitkey::Space,    kitkey::Left, kitkey::Up,
                              kitkey::Right, kitkey::Down,  kitkey::PageUp, kitkey::PageDown, kitkey::Back};
 
-// The text cell: the game's own reading size (22 pixels on a 720-line
-// screen), smaller on a small screen so that the dialog still fits it.
+}  // namespace
+
 int32_t DialogCell() {
     const TSystemData& s = ActiveSettings();
     return std::clamp(std::min(s.ScreenHeight / 32, s.ScreenWidth / 40), 8, 32);
 }
-
-}  // namespace
 
 TConfigScreen::TConfigScreen(TConfigScreenParts parts)
     : parts_(std::move(parts)), painter_(parts_.fonts, DialogCell()) {}
@@ -80,9 +78,11 @@ void TConfigScreen::Open(int32_t page, std::function<void(int32_t live)> live) {
 }
 
 void TConfigScreen::Events(std::vector<TKitEvent>& out) {
-    const TInput* in = parts_.input;
-    if (!in) return;
-    const int32_t x = in->PointerX(), y = in->PointerY();
+    if (parts_.input) KitEventsFromInput(*parts_.input, lastX_, lastY_, out);
+}
+
+void KitEventsFromInput(const TInput& in, int32_t& lastX, int32_t& lastY, std::vector<TKitEvent>& out) {
+    const int32_t x = in.PointerX(), y = in.PointerY();
     auto at = [&](TKitEvent::Kind k, int32_t key) {
         TKitEvent e(k);
         e.x = x;
@@ -90,21 +90,21 @@ void TConfigScreen::Events(std::vector<TKitEvent>& out) {
         e.key = key;
         return e;
     };
-    if (x != lastX_ || y != lastY_) {
+    if (x != lastX || y != lastY) {
         out.push_back(at(TKitEvent::Move, 0));
-        lastX_ = x;
-        lastY_ = y;
+        lastX = x;
+        lastY = y;
     }
-    if (in->Test(1)) out.push_back(at(TKitEvent::Down, 0));
-    if (in->Test(0x10001)) out.push_back(at(TKitEvent::Up, 0));
-    if (in->Test(0x10002)) out.push_back(at(TKitEvent::Down, 1));
-    if (const int32_t w = in->WheelDelta(); w != 0) out.push_back(at(TKitEvent::Wheel, w > 0 ? 1 : -1));
+    if (in.Test(1)) out.push_back(at(TKitEvent::Down, 0));
+    if (in.Test(0x10001)) out.push_back(at(TKitEvent::Up, 0));
+    if (in.Test(0x10002)) out.push_back(at(TKitEvent::Down, 1));
+    if (const int32_t w = in.WheelDelta(); w != 0) out.push_back(at(TKitEvent::Wheel, w > 0 ? 1 : -1));
     for (int32_t k : kKeys)
-        if (in->Test(static_cast<uint32_t>(k) | (InputQuestion::PressedOrRepeating << 16))) {
+        if (in.Test(static_cast<uint32_t>(k) | (InputQuestion::PressedOrRepeating << 16))) {
             TKitEvent e(TKitEvent::Key);
             // Backspace cancels, as in the engine's other screens.
             e.key = k == kitkey::Back ? kitkey::Esc : k;
-            e.shift = (in->Modifiers() & TInput::kShift) != 0;
+            e.shift = (in.Modifiers() & TInput::kShift) != 0;
             out.push_back(e);
         }
 }

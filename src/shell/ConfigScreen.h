@@ -60,6 +60,17 @@ private:
     bool first_ = true;
 };
 
+// The text cell of the settings dialogs: the game's own reading size (22
+// pixels on a 720-line screen), smaller on a small screen so that a dialog
+// still fits it.
+int32_t DialogCell();
+
+// The kit events of a frame of the run's input: the pointer moved (from
+// lastX, lastY, which follow it), the left button pressed and let go, the
+// right button (cancel), the wheel, and the keys the dialogs answer pressed
+// or repeating (Backspace as Esc).
+void KitEventsFromInput(const TInput& input, int32_t& lastX, int32_t& lastY, std::vector<TKitEvent>& out);
+
 // Makes the configuration dialog the engine's (parts.config) and gives it
 // the game script's variables once the game script exists.
 void AttachConfigScreen(TZelSystemParts& parts, TConfigScreenParts screenParts);

@@ -30,6 +30,7 @@
 #include "shell/MenuScreen.h"
 #include "shell/SaveLoadScreen.h"
 #include "shell/ScreenHost.h"
+#include "shell/StartupDialog.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/uInputDevice.h"
 #include "shell/uZelSystemKey.h"
@@ -170,6 +171,9 @@ std::shared_ptr<TEnginePlugins> StartPlugins(const TPluginPolicy& policy, IDialo
 TEngineFactory MakeEngineFactory(std::function<void(std::shared_ptr<TFontTable>)> fontsLoaded, TPluginPolicy plugins) {
     TEngineFactory f;
     f.makeStorage = []() -> std::unique_ptr<IGameStorage> { return std::make_unique<TGameStorage>("."); };
+    f.startupDialog = [](const TPlatform& platform, IGameStorage& storage) {
+        return RunStartupMenu(platform, storage);
+    };
     f.makeParts = [fontsLoaded = std::move(fontsLoaded), plugins](IGameStorage& storage, const TPlatform& platform) {
         TZelSystemParts p;
         AttachSystemInformation();

@@ -87,14 +87,8 @@ void TMainWindow::StartUp() {
     ::mkdir(WritablePath("GameData").c_str(), 0755);
     ::mkdir(WritablePath("GameData/System").c_str(), 0755);
     if (cfg.ConfigForceWindowMode) cfg.FullScreen = 0;
-    if (!cfg.ConfigStartupSkip && factory_.startupDialog) {
-        if (!factory_.startupDialog()) {
-            SaveUserSettingsFile(cfg, WritablePath("GameData/System/config.txt"));
-            throw EFatalStartup("start-up settings dialog cancelled");
-        }
-        platform_.clock->NowMs();
-    }
-    SaveUserSettingsFile(cfg, WritablePath("GameData/System/config.txt"));
+    // S8, S9: the start-up dialog is drawn in the game window, so it comes
+    // once the display exists (below); the settings are written after it.
     // S10: archive checksums.
     storage_->SetPackChecksumCheck(cfg.CRCCheck == 1, [this] { Fatal("CRCCHECKERROR"); });
     // S11: screen and window size.
@@ -111,6 +105,20 @@ void TMainWindow::StartUp() {
     platform_.display->SetHighColour(cfg.ColorMode != 0);
     if (!platform_.display->Initialize(cfg.FullScreen == 1)) Fatal("DirectDrawERROR");
     if (!platform_.sound->Initialize()) Fatal("DirectSoundERROR");
+    // S8 here: the start-up settings dialog, unless the game skips it. What
+    // the player changed there that the steps above used is taken up again.
+    if (!cfg.ConfigStartupSkip && factory_.startupDialog) {
+        const TSystemData before = cfg;
+        if (!factory_.startupDialog(platform_, *storage_)) {
+            SaveUserSettingsFile(cfg, WritablePath("GameData/System/config.txt"));
+            throw EFatalStartup("start-up settings dialog: the player quit");
+        }
+        if (cfg.CRCCheck != before.CRCCheck)
+            storage_->SetPackChecksumCheck(cfg.CRCCheck == 1, [this] { Fatal("CRCCHECKERROR"); });
+        if (cfg.ColorMode != before.ColorMode) platform_.display->SetHighColour(cfg.ColorMode != 0);
+        if ((cfg.FullScreen == 1) != platform_.display->IsFullScreen()) platform_.display->ToggleFullScreen();
+    }
+    SaveUserSettingsFile(cfg, WritablePath("GameData/System/config.txt"));
     // S15: the engine system.
     system_ =
         std::make_unique<TZelSystem>(*platform_.clock, *platform_.dialogs, storage_.get(), WritablePath("SaveData"));

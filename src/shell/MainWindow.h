@@ -28,8 +28,9 @@ struct TEngineFactory {
     std::function<std::unique_ptr<IGameStorage>()> makeStorage;
     // Fills the parts of TZelSystem once storage and devices exist.
     std::function<TZelSystemParts(IGameStorage& storage, const TPlatform& platform)> makeParts;
-    // The start-up settings dialog; returns false when the player left it without confirming.
-    std::function<bool()> startupDialog;
+    // The start-up settings dialog, shown once the display and sound exist;
+    // returns false when the player left it without confirming.
+    std::function<bool(const TPlatform& platform, IGameStorage& storage)> startupDialog;
 };
 
 class TMainWindow {

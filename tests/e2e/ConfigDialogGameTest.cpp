@@ -6,6 +6,7 @@
 // Without "設定" (Esc instead) every setting is put back.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -94,6 +95,24 @@ TEST(ConfigDialogGame, EscapePutsEverySettingBack) {
     std::string config;
     ASSERT_TRUE(zel::ReadWholeFile((work / "game" / "GameData" / "System" / "config.txt").string(), config));
     EXPECT_NE(config.find("BGMVolume=255\r\n"), std::string::npos) << config;
+    fs::remove_all(work);
+}
+
+// A game that does not skip the start-up settings dialog starts headless all
+// the same (no player to ask: the settings as they are), and its settings
+// are written as at every start.
+TEST(ConfigDialogGame, WithoutStartupSkipAHeadlessRunStarts) {
+    const auto work = WorkFolder("configdialog_startup");
+    const fs::path src = work / "src";
+    fs::copy(GameSource("configdialog"), src, fs::copy_options::recursive);
+    ASSERT_TRUE(zel::AtomicWriteFile((src / "system" / "etc" / "Game.dat").string(),
+                                     "GameTitle=config dialog\r\nFPSLimit=10\r\nScreenWidth=640\r\n"
+                                     "ScreenHeight=480\r\n"));
+    ASSERT_TRUE(PackGame(src, work / "game"));
+    const RunResult r = RunPacked(work / "game", work, {.frames = 5, .step = 100});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(std::atoi(DumpValue(r.dump, "frames").c_str()), 3);  // the game's frames ran
+    EXPECT_TRUE(fs::exists(work / "game" / "GameData" / "System" / "config.txt"));
     fs::remove_all(work);
 }
 

@@ -48,6 +48,13 @@ protected:
         mono.sampleRate = 22050;
         mono.channels = 1;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "sub" / "mono.mkv").string(), mono, &why)) << why;
+        // The last of five pictures stamped three hours after the others.
+        TVideoSpec jump;
+        jump.container = "matroska";
+        jump.codec = "mjpeg";
+        jump.frames = 5;
+        jump.stamp = [](int32_t n) { return n < 4 ? int64_t{n} : int64_t{10 * 3600 * 3}; };
+        ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "jump.mkv").string(), jump, &why)) << why;
         // A video outside the movie folder, which no name may reach.
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "secret.avi").string(), silent, &why)) << why;
         std::ofstream((root_ / "GameData" / "movie" / "junk.avi").string()) << "RIFF this is no video at all";
@@ -182,6 +189,22 @@ TEST_F(VideoPlayerTest, PlaysToTheEndInBoundedTime) {
             EXPECT_EQ(FrameOfColour(Shown(10, 10)), 9);
         }
     }
+}
+
+// A picture stamped far beyond the others follows on from them instead of
+// keeping a script that polls "?p" waiting for hours.
+TEST_F(VideoPlayerTest, AFarStampedPictureDoesNotHoldTheEndBack) {
+    TZelDirectShowPlayer p(Host(false));
+    ASSERT_TRUE(p.Open("jump.mkv"));
+    p.Play();
+    int frames = 0;
+    while (p.State() == 2 && frames < 200) {
+        Frame(p);
+        ++frames;
+    }
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_LE(frames, 20);
+    EXPECT_EQ(FrameOfColour(Shown(5, 5)), 4);
 }
 
 TEST_F(VideoPlayerTest, ThePictureIsDrawnOverTheScreenInItsWindow) {

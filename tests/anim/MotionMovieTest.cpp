@@ -267,10 +267,15 @@ TEST(MotionMovieSeek, StartsFromTheNearestIndexEntryOrTheCurrentFrame) {
     EXPECT_EQ(ShownFrame(m), 19);
 }
 
+// Overwrites the 32-bit field at `at` of a file.
+void Patch(std::vector<uint8_t>& file, size_t at, int32_t value) {
+    for (size_t i = 0; i < 4; ++i) file.at(at + i) = static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
 // Patches the 32-bit field at offset `field` of frame i's record.
 void PatchRecord(std::vector<uint8_t>& file, int32_t frame, int32_t field, int32_t value, int32_t recordSize) {
     const size_t origin = 12 + 20 + 32;  // no sound
-    PutI32(file.data() + origin + size_t(frame) * recordSize + field, value);
+    Patch(file, origin + size_t(frame) * recordSize + field, value);
 }
 
 TEST(MotionMovieSeek, AnIndexOrBackLinksThatDisagreeWithTheForwardLinksAreNotUsed) {
@@ -294,7 +299,7 @@ TEST(MotionMovieSeek, AnIndexOrBackLinksThatDisagreeWithTheForwardLinksAreNotUse
     for (int32_t field : {4, 0}) {
         std::vector<uint8_t> f = NumberedMovie(20, 2000, 4);
         const size_t indexAt = f.size() - 5 * 8;
-        PutI32(f.data() + indexAt + 8 + field, field == 4 ? 3 : 0);  // entry 1: offset 3 / frame 0
+        Patch(f, indexAt + 8 + field, field == 4 ? 3 : 0);  // entry 1: offset 3 / frame 0
         TMotionMovie bad;
         ASSERT_TRUE(bad.Parse(f, &why)) << why;
         EXPECT_TRUE(bad.Index().entries.empty());
@@ -385,7 +390,7 @@ TEST(MotionMovieFormat, DamagedFilesAreRefusedAndLeaveTheMovieAsItWas) {
     const size_t origin = 12 + 20 + 3 + 32;
     auto patched = [&](size_t at, int32_t v) {
         std::vector<uint8_t> f = good;
-        PutI32(f.data() + at, v);
+        Patch(f, at, v);
         return f;
     };
     struct TCase {

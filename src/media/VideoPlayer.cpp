@@ -160,7 +160,11 @@ std::optional<std::string> TZelDirectShowPlayer::FindVideo(const std::string& na
 }
 
 bool TZelDirectShowPlayer::Open(const std::string& name) {
-    Reset();
+    // The window keeps its place; size, volume and file start afresh.
+    player_.reset();
+    width_ = height_ = 200;
+    volume_ = 255;
+    name_.clear();
     lastError_.clear();
     if (!Enabled()) {
         lastError_ = "video playback is switched off (MovieDecoder 0)";

@@ -113,8 +113,10 @@ public:
     explicit TZelDirectShowPlayer(TVideoPlayerHost host);
     ~TZelDirectShowPlayer();
 
-    // Opens "movie/" + name under the game data folder; false when the
-    // setting is off, the file is missing or refused, or it cannot be played.
+    // Opens "movie/" + name under the game data folder (the window keeps
+    // its place; its size becomes the video's, the volume 255); false when
+    // the setting is off, the file is missing or refused, or it cannot be
+    // played.
     bool Open(const std::string& name);
     void Play();
     void Pause();

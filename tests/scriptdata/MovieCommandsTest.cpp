@@ -57,9 +57,17 @@ TEST_F(MovieWords, DriveThePlayerAndAnswerItsState) {
     ASSERT_TRUE(Run(reg, {"?v"}));
     EXPECT_EQ(c_.ints[0], 255);
 
+    // The window's place is kept by a load; its size and volume are not.
+    ASSERT_TRUE(Run(reg, {"pp", "7", "8"}));
+    ASSERT_TRUE(Run(reg, {"v", "9"}));
     ASSERT_TRUE(Run(reg, {"l", "\"clip.avi\""}));
     EXPECT_TRUE(c_.errors.empty());
     EXPECT_EQ(c_.holds, 1);
+    ASSERT_TRUE(Run(reg, {"?pp"}));
+    EXPECT_EQ(c_.ints[0], 7);
+    EXPECT_EQ(c_.ints[1], 8);
+    ASSERT_TRUE(Run(reg, {"?v"}));
+    EXPECT_EQ(c_.ints[0], 255);
     ASSERT_TRUE(Run(reg, {"?l"}));
     EXPECT_EQ(c_.strs[0], "clip.avi");
     for (const char* word : {"tt", "?tt"}) {

@@ -30,13 +30,17 @@ bool DialogShown(const std::string& png) {
 
 TEST(ConfigDialogGame, TheMenuOpensItAndItsChangesApplyAtOnceAndReachConfigTxt) {
     const auto work = WorkFolder("configdialog");
-    const RunResult r = RunGame(
-        "configdialog", work,
-        {.frames = 80,
-         .step = 100,
-         .input = GameFile("configdialog", "play.txt"),
-         .shots = {{8, "before.png"}, {30, "volume.png"}, {50, "message.png"}, {75, "after.png"}, {43, "voice.png"}},
-         .audio = true});
+    const RunResult r = RunGame("configdialog", work,
+                                {.frames = 80,
+                                 .step = 100,
+                                 .input = GameFile("configdialog", "play.txt"),
+                                 .shots = {{8, "before.png"},
+                                           {30, "volume.png"},
+                                           {50, "message.png"},
+                                           {75, "after.png"},
+                                           {43, "voice.png"},
+                                           {19, "system.png"}},
+                                 .audio = true});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(DumpValue(r.dump, "music"), "135");  // 255 less ten steps of 12
     EXPECT_EQ(DumpValue(r.dump, "speed"), "30");   // 10 and four steps of 5
@@ -46,6 +50,7 @@ TEST(ConfigDialogGame, TheMenuOpensItAndItsChangesApplyAtOnceAndReachConfigTxt) 
     EXPECT_TRUE(DialogShown(r.pngs[2]));
     EXPECT_NE(r.pngs[1], r.pngs[2]);
     EXPECT_FALSE(DialogShown(r.pngs[3]));
+    EXPECT_TRUE(DialogShown(r.pngs[5]));  // the first page, as the menu opened it
     // The voice page shows Ren's own picture: the script's metRen is 1.
     const Picture voice = Decoded(r.pngs[4]);
     int red = 0;

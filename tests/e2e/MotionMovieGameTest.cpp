@@ -33,8 +33,9 @@ int FrameShown(uint32_t rgb) {
 }
 
 // Stages the game with its frames written as BMP files, the movie built by
-// zelanim movie and the wipe animation by zelanim build, and packs it.
-bool Stage(const fs::path& work) {
+// zelanim movie and the wipe animation by zelanim build, and packs it; with
+// cutFilm, anim\film.m is cut short after the wipe is built.
+bool Stage(const fs::path& work, bool cutFilm = false) {
     const fs::path staged = work / "src", frames = work / "frames";
     fs::remove_all(staged);
     fs::copy(GameSource("motionmovie"), staged, fs::copy_options::recursive);
@@ -55,6 +56,7 @@ bool Stage(const fs::path& work) {
               (staged / "anim" / "wipe.b").string() + "' >/dev/null") != 0)
         return false;
     fs::remove(staged / "anim" / "wipe.txt");
+    if (cutFilm) fs::resize_file(staged / "anim" / "film.m", fs::file_size(staged / "anim" / "film.m") / 2);
     return PackGame(staged, work / "game");
 }
 
@@ -86,6 +88,24 @@ TEST(MotionMovieGame, AMoviePlaysInAnImageObjectAndAsAnAnimatedWipe) {
     // Ended: the scene again, the image object still on its last frame.
     EXPECT_EQ(p[5].At(200, 200), 0u);
     EXPECT_EQ(FrameShown(p[5].At(70, 60)), kFrames - 1);
+}
+
+// A movie file that is cut short does not load: the image command reports
+// it where the script loads it, and the run ends on the error screen without
+// a crash.
+TEST(MotionMovieGame, AMovieCutShortIsReportedWhereTheScriptLoadsIt) {
+    const fs::path work = WorkFolder("motionmoviecut");
+    ASSERT_TRUE(Stage(work, true));
+    RunOptions o;
+    o.frames = 12;
+    o.shots = {{6, "b.png"}};
+    const RunResult r = RunPacked(work / "game", work, o);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("anim\\film.m"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("(12"), std::string::npos) << r.err;  // the line of the \l
+    EXPECT_EQ(DumpValue(r.dump, "step"), "0");
+    ASSERT_EQ(r.pngs.size(), 1u);
+    EXPECT_EQ(FrameShown(Decoded(r.pngs[0]).At(70, 60)), -1);  // no movie frame
 }
 
 }  // namespace

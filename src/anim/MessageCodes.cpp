@@ -36,6 +36,8 @@ bool TMessageLib::ExecuteCode(std::string_view code) {
         if (name.back() == 'p') advance = Percent(SatInt32(int64_t{Scaled(charH_)} + Scaled(pitchY_)), arg(0, 100));
         NewLine(advance);
         if (nn) Along() = 0;
+        // A line break the text asks for parts words when the page is spoken.
+        if (speaksPages_ && !spoken_.empty() && spoken_.back() != ' ') spoken_ += ' ';
     } else if (name == "pi" || name == "pip") {
         if (off(0, 2)) return true;
         if (name == "pip") {

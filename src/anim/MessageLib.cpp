@@ -262,6 +262,7 @@ void TMessageLib::QueueSide(std::string_view text) {
 
 bool TMessageLib::Step(bool force) {
     if (!HasText()) {
+        if (state_ == kTyping) PageDone();
         state_ = kIdle;
         return true;
     }
@@ -301,7 +302,10 @@ bool TMessageLib::TypeChar(std::string_view ch) {
         ++charsOnLine_;
         Along() = static_cast<int32_t>(std::max<int64_t>(0, int64_t{Along()} - hangOffset_));
     }
-    if (DrawChar(ch)) return true;
+    if (DrawChar(ch)) {
+        if (speaksPages_) spoken_ += ch;
+        return true;
+    }
     if (charsOnLine_ == onLine + 1) {
         penX_ = penX;
         penY_ = penY;
@@ -354,6 +358,7 @@ bool TMessageLib::PageFull() {
         Scroll();
     } else {
         state_ = kPageFull;
+        PageDone();
         if (autoCount_ && services_ && services_->addAutoWait && services_->autoPageTime)
             services_->addAutoWait(services_->autoPageTime());
     }
@@ -393,6 +398,14 @@ TTextSize TMessageLib::DrawGlyphs(std::string_view text, int32_t x, int32_t y, i
         (vertical_ ? size.width : size.height) = vertical_ ? cw : ch;
     }
     return size;
+}
+
+void TMessageLib::PageDone() {
+    if (!speaksPages_) return;
+    std::string text;
+    text.swap(spoken_);
+    const std::string_view t = TrimBlanks(text);
+    if (!t.empty() && services_ && services_->pageFinished) services_->pageFinished(std::string(t));
 }
 
 int32_t TMessageLib::Scaled(int32_t v) const {
@@ -517,6 +530,7 @@ void TMessageLib::Clear() {
     pending_.clear();
     pendingPos_ = 0;
     log_.clear();
+    spoken_.clear();
     side_.clear();
     sidePos_ = 0;
     limit_ = sinceLimit_ = lineHeight_ = 0;

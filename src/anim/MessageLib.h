@@ -106,6 +106,10 @@ struct TMessageServices {
     // The player's text scale in percent (kMinTextScale..kMaxTextScale; 100
     // when unset), for the windows that take it.
     std::function<int32_t()> textScale;
+    // A page of text has been typed to its end (the window waits for a
+    // click, or has nothing left to type): its characters, Shift-JIS, for
+    // the windows that speak their pages (self-voicing).
+    std::function<void(const std::string& text)> pageFinished;
 };
 
 inline constexpr int32_t kMinTextScale = 75, kMaxTextScale = 200;
@@ -180,6 +184,8 @@ public:
     // larger, in the same text area. The script's own sizes (and a saved
     // game) stay as they were set.
     void SetPlayerTextScale(bool on) { playerScale_ = on; }
+    // Whether each finished page is handed to TMessageServices::pageFinished.
+    void SetSpeaksPages(bool on) { speaksPages_ = on; }
     void SetOpeningQuotes(std::string_view quotes);
     void SetCharacterName(std::string_view name);
     void SetVoiceVolume(int32_t v) { voiceVolume_ = v < 0 ? 0 : v > 255 ? 255 : v; }
@@ -263,6 +269,8 @@ private:
     int32_t& Along() { return vertical_ ? penY_ : penX_; }
     int32_t AlongExtent() const { return vertical_ ? areaH_ : areaW_; }
     int32_t TextWidth(std::string_view text) const;
+    // Hands the page typed so far to pageFinished (once).
+    void PageDone();
     // A size, pitch or offset under the player's text scale.
     int32_t Scaled(int32_t v) const;
     void FadeBy(int64_t delta);
@@ -290,7 +298,8 @@ private:
     int32_t rubyPitchX_ = 0, rubyPitchY_ = 0, rubyOffX_ = 0, rubyOffY_ = -8;
     int32_t wait_ = 0;
     int32_t speed_ = -1, defaultSpeed_ = 50;
-    bool useConfiguredSpeed_ = false, autoShow_ = true, playerScale_ = false;
+    bool useConfiguredSpeed_ = false, autoShow_ = true, playerScale_ = false, speaksPages_ = false;
+    std::string spoken_;  // the characters typed on this page, for pageFinished
     int32_t accumulator_ = 0;
     int32_t limit_ = 0, sinceLimit_ = 0;
     int32_t lineHeight_ = 0;

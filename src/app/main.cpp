@@ -38,6 +38,7 @@
 #include "shell/InputScript.h"
 #include "shell/MainWindow.h"
 #include "shell/MissingData.h"
+#include "shell/SelfVoicing.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
 #include "shell/uInputDevice.h"
@@ -59,7 +60,8 @@ struct Options {
     std::vector<std::pair<int, std::string>> shots;  // frame, absolute path
     std::string dumpVars;
     std::string audioOut;
-    std::string record;  // --record: the player's input written here
+    std::string record;               // --record: the player's input written here
+    TSelfVoicing* voicing = nullptr;  // where finished pages go (--speak, --speech-out)
     bool trace = false;
     bool allowPlugins = false;
     std::string root;
@@ -268,7 +270,8 @@ int RunHeadless(const Options& o) {
         recordingDialogs = std::make_unique<TRecordingDialogHost>(dialogs, *recorder);
     }
     IDialogHost* dialogHost = recordingDialogs ? static_cast<IDialogHost*>(recordingDialogs.get()) : &dialogs;
-    TPlatform platform{&window, &clock, dialogHost, &display, &sound, &live, &clipboard, wouldOpen};
+    TPlatform platform{&window, &clock, dialogHost, &display, &sound, &live, &clipboard, wouldOpen, nullptr, {}};
+    if (o.voicing) platform.pagesFinished = [v = o.voicing](const std::string& page) { v->Page(page); };
     TMainWindow main(platform, Factory(o.trace), ".");
     main.SetWritableRoot(o.writableRoot);
     int ran = 0;
@@ -334,7 +337,8 @@ void ApplyPointer(SDL_Window* window, TLiveInput& live, bool& shown) {
     live.clientHeight = ActiveSettings().ScreenHeight;
 }
 
-int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* instance, const std::string& record) {
+int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* instance, const std::string& record,
+                TSelfVoicing* voicing) {
     // SIGTERM, SIGINT and SIGHUP are ours (platform/QuitSignals.h): SDL
     // would turn them into a close request, which asks the player.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -373,7 +377,16 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
         recordingDialogs = std::make_unique<TRecordingDialogHost>(dialogs, *recorder);
     }
     IDialogHost* dialogHost = recordingDialogs ? static_cast<IDialogHost*>(recordingDialogs.get()) : &dialogs;
-    TPlatform platform{window.get(), &clock, dialogHost, &display, &sound, &live, &clipboard, OpenWithDesktop};
+    TPlatform platform;
+    platform.window = window.get();
+    platform.clock = &clock;
+    platform.dialogs = dialogHost;
+    platform.display = &display;
+    platform.sound = &sound;
+    platform.input = &live;
+    platform.clipboard = &clipboard;
+    platform.openWithDesktop = OpenWithDesktop;
+    if (voicing) platform.pagesFinished = [voicing](const std::string& page) { voicing->Page(page); };
     // The notification-area icon, where the desktop has a session bus.
     std::unique_ptr<TSniTrayIcon> tray;
     if (SessionBusAvailable()) {
@@ -475,6 +488,10 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshots, "headless: FRAME:FILE.png, the presented frame as PNG")
         ->allow_extra_args(false);  // one value per --screenshot, so GAME_ROOT stays positional
     app.add_option("--dump-vars", o.dumpVars, "headless: write every system and global variable at exit");
+    bool speak = false;
+    std::string speechOut;
+    app.add_flag("--speak", speak, "read each finished message page aloud (speech-dispatcher)");
+    app.add_option("--speech-out", speechOut, "write each finished message page to FILE, one a line (UTF-8)");
     int textScale = 0;
     app.add_option("--text-scale", textScale, "text of the message windows at PERCENT (75 to 200) for this run")
         ->check(CLI::Range(kMinTextScale, kMaxTextScale));
@@ -492,6 +509,19 @@ int main(int argc, char** argv) {
     }
     if (!lint.empty()) return LintGame(lint, stdout, stderr);
     ActiveSettings().TextScaleOverride = textScale;
+    // Self-voicing: aloud in the window (headless runs never speak), and to a file.
+    TSelfVoicing voicing;
+    voicing.SetSpeakAloud(speak && !o.headless);
+    if (!speechOut.empty()) {
+        std::error_code ec;
+        const fs::path path = fs::absolute(speechOut, ec);
+        std::string err;
+        if (ec || !voicing.WriteTo(path.string(), &err)) {
+            std::fprintf(stderr, "zel: cannot write the spoken pages to %s\n", speechOut.c_str());
+            return 2;
+        }
+    }
+    o.voicing = &voicing;
     if (!o.headless && (o.frames >= 0 || o.step || !o.input.empty() || !o.screenshots.empty() || !o.dumpVars.empty() ||
                         !o.audioOut.empty())) {
         std::fprintf(stderr,
@@ -586,5 +616,5 @@ int main(int argc, char** argv) {
     g_pluginPolicy.allowAll = o.allowPlugins;
     g_pluginPolicy.mayAsk = !o.headless;
     if (o.headless) return RunHeadless(o);
-    return RunWindowed(o.trace, o.writableRoot, instance.get(), o.record);
+    return RunWindowed(o.trace, o.writableRoot, instance.get(), o.record, o.voicing);
 }

@@ -36,6 +36,8 @@ public:
         window.SetUseConfiguredSpeed(true);
         // ... and at the player's text scale.
         window.SetPlayerTextScale(true);
+        // Its finished pages are read aloud when the player asks for it.
+        window.SetSpeaksPages(true);
     }
 
     std::string DescribeState() const override;

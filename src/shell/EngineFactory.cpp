@@ -96,8 +96,8 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
     utilities.systemInfo = [](std::string_view query) { return SystemInformation().Query(query); };
     if (auto* packs = dynamic_cast<TGameStorage*>(&storage))
         utilities.packOpen = [packs](int32_t n) { return packs->IsPackLoaded(n); };
-    return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities, movie](
-               TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
+    return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities, movie,
+            pages = platform.pagesFinished](TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
         // The save folder is made at the game script's set-up; without it the engine cannot start.
         if (!parent && ::mkdir(sys.SaveFolder().c_str(), 0755) != 0 && errno != EEXIST) {
             const TMessageTable& m = Messages();
@@ -118,6 +118,7 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
         }
         if (sound) script->AttachSound(*sound);
         if (fonts) script->AttachFonts(fonts->slots);
+        script->AttachPageListener(pages);
         if (movie) script->AttachMoviePlayer(*movie);
         if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) plugins->Attach(*objects);
         if (auto* objects = dynamic_cast<TZelObjectManager*>(&script->Script().Objects())) {

@@ -10,6 +10,7 @@
 #include "base/ErrorLog.h"
 #include "base/Errors.h"
 #include "base/MemStream.h"
+#include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
 #include "media/VideoPlayer.h"
 #include "platform/Devices.h"
@@ -237,6 +238,13 @@ void TEngineScript::AttachSound(TEngineSound& sound) {
             }
         };
     }
+}
+
+void TEngineScript::AttachPageListener(std::function<void(const std::string& utf8)> listener) {
+    if (!listener) return;
+    messageServices_->pageFinished = [listener = std::move(listener)](const std::string& sjis) {
+        listener(SjisToUtf8(sjis));
+    };
 }
 
 TEngineScript::~TEngineScript() {

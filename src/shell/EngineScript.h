@@ -4,6 +4,7 @@
 // present there is nothing to draw, and a save or load says it cannot be done.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +50,8 @@ public:
     void AttachSystemKeys(TZelSystemKey& keys);
     // Message windows draw their text with these font slots.
     void AttachFonts(TFontTable& fonts);
+    // Each finished page of the message windows goes here, UTF-8 (self-voicing).
+    void AttachPageListener(std::function<void(const std::string& utf8)> listener);
     // The "show" words drive the engine's video player; the game script's
     // saves hold its state.
     void AttachMoviePlayer(TZelDirectShowPlayer& player);

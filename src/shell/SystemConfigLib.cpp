@@ -245,6 +245,8 @@ void LoadUserSettings(TSystemData& r, std::string_view text) {
     ReadInt(t, "AutoPlayClickTime", r.AutoPlayClickTime, 3000);
     ReadInt(t, "TextScale", r.TextScale, 100);
     r.TextScale = std::clamp(r.TextScale, 75, 200);
+    ReadInt(t, "SelfVoicing", r.SelfVoicing, 0);
+    r.SelfVoicing = r.SelfVoicing != 0 ? 1 : 0;
     for (int i = 0; i < 32; ++i) {
         ReadInt(t, Indexed("ActorVolume[%d]", i), r.ActorVolume[static_cast<size_t>(i)], 255);
         ReadInt(t, Indexed("ActorMute[%d]", i), r.ActorMute[static_cast<size_t>(i)], 0);
@@ -294,6 +296,8 @@ bool SaveUserSettingsFile(const TSystemData& r, const std::string& hostPath) {
     setInt("AutoPlayClickTime", r.AutoPlayClickTime);
     if (r.TextScale == 100) t.Remove("TextScale");
     else setInt("TextScale", r.TextScale);
+    if (r.SelfVoicing == 0) t.Remove("SelfVoicing");
+    else setInt("SelfVoicing", 1);
     for (int i = 0; i < 32; ++i) {
         const std::string vk = Indexed("ActorVolume[%d]", i), mk = Indexed("ActorMute[%d]", i);
         if (r.ActorVolume[static_cast<size_t>(i)] == 255) t.Remove(vk);

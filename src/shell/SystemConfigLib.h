@@ -72,6 +72,9 @@ struct TSystemData {
     // The size of the text in the script's message windows, in percent
     // (75..200; "TextScale", written only when it is not 100).
     int32_t TextScale = 100;
+    // Each finished message page read aloud ("SelfVoicing", 0 or 1; written
+    // only when 1).
+    int32_t SelfVoicing = 0;
     // The text scale of the command line for this run (0: none); never stored.
     int32_t TextScaleOverride = 0;
     std::array<int32_t, 32> ActorVolume{};

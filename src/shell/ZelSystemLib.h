@@ -42,6 +42,8 @@ struct TPlatform {
     std::function<bool(const std::string& target)> openWithDesktop;
     // The notification-area icon; none: the desktop has no notification area.
     ITrayIcon* tray = nullptr;
+    // Told each finished page of the script's message windows, UTF-8 (self-voicing); none: nobody listens.
+    std::function<void(const std::string& utf8)> pagesFinished;
 };
 
 class TZelSystem;

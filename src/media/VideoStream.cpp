@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <mutex>
 
 extern "C" {
@@ -22,6 +23,7 @@ constexpr size_t kMaxPictures = 6;
 constexpr size_t kMaxPackets = 4096;
 constexpr size_t kSoundAhead = 44100 * 2;  // samples: a second of stereo sound decoded ahead
 constexpr int32_t kMaxPictureSide = 4096;
+constexpr int64_t kMaxPicturePixels = 2560 * 1440;
 constexpr int64_t kMaxPadMs = 5000;
 constexpr int64_t kMaxGapMs = 10000;
 
@@ -273,8 +275,16 @@ uint64_t TVideoStream::Seek(int64_t ms) {
 
 void TVideoStream::SetPictureSize(int32_t width, int32_t height) {
     std::lock_guard<std::mutex> l(m_);
-    pictureWidth_ = std::clamp(width, 1, kMaxPictureSide);
-    pictureHeight_ = std::clamp(height, 1, kMaxPictureSide);
+    int64_t w = std::clamp(width, 1, kMaxPictureSide), h = std::clamp(height, 1, kMaxPictureSide);
+    // A window larger than any screen (a script's or a save's) gets pictures
+    // of a sane size, which the display stretches the rest of the way.
+    if (w * h > kMaxPicturePixels) {
+        const double shrink = std::sqrt(static_cast<double>(kMaxPicturePixels) / static_cast<double>(w * h));
+        w = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(w) * shrink));
+        h = std::max<int64_t>(1, static_cast<int64_t>(static_cast<double>(h) * shrink));
+    }
+    pictureWidth_ = static_cast<int32_t>(w);
+    pictureHeight_ = static_cast<int32_t>(h);
 }
 
 uint64_t TVideoStream::SetRunning(bool running) {

@@ -72,7 +72,8 @@ public:
     // first picture shown covers ms, the first sound taken is the sound at ms.
     // Answers the sound frames taken so far (the clock's count goes on).
     uint64_t Seek(int64_t ms);
-    // The size pictures are converted to (clamped to 1 ... 4096).
+    // The size pictures are converted to: each side within 1 ... 4096, and
+    // at most 2560 x 1440 pixels in all (a larger one keeps its shape).
     void SetPictureSize(int32_t width, int32_t height);
     // While not running the mixer takes no sound. Answers the sound frames taken so far.
     uint64_t SetRunning(bool running);

@@ -226,6 +226,13 @@ TEST_F(VideoPlayerTest, ThePictureIsDrawnOverTheScreenInItsWindow) {
     EXPECT_EQ(FrameOfColour(Shown(32, 24)), 2);
     EXPECT_EQ(FrameOfColour(Shown(159, 119)), 2);
     EXPECT_EQ(display_.BackBuffer()[size_t(50) * 160 + 50], 0xFF000000u) << "the back buffer is never written";
+    // A window far larger than any screen: pictures of a sane size, stretched.
+    p.SetPosition(-50000, -20000);
+    p.SetSize(100000, 40000);
+    p.Play();
+    for (int i = 0; i < 3; ++i) Frame(p);
+    EXPECT_EQ(FrameOfColour(Shown(0, 0)), 4);
+    EXPECT_EQ(FrameOfColour(Shown(159, 119)), 4);
     p.Stop();
     Frame(p);
     EXPECT_EQ(Shown(50, 50), 0xFF000000u);

@@ -274,18 +274,38 @@ DBusHandlerResult BusSignal(DBusConnection*, DBusMessage* m, void* self) {
 
 }  // namespace
 
-bool SessionBusAvailable() {
-    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return true;
+namespace {
+
+// The session bus this process names: DBUS_SESSION_BUS_ADDRESS, else the bus
+// socket in $XDG_RUNTIME_DIR; empty for none (no bus is ever started).
+std::string SessionBusAddress() {
+    if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS"); a && *a) return a;
     const char* run = std::getenv("XDG_RUNTIME_DIR");
-    return run && *run && ::access((std::string(run) + "/bus").c_str(), R_OK | W_OK) == 0;
+    if (!run || !*run) return {};
+    const std::string socket = std::string(run) + "/bus";
+    if (::access(socket.c_str(), R_OK | W_OK) != 0) return {};
+    return "unix:path=" + socket;
 }
+
+}  // namespace
+
+bool SessionBusAvailable() { return !SessionBusAddress().empty(); }
 
 TSniTrayIcon::TSniTrayIcon(std::string iconName) : impl_(std::make_unique<TImpl>()) {
     impl_->iconName = std::move(iconName);
     impl_->service = "org.kde.StatusNotifierItem-" + std::to_string(::getpid()) + "-1";
+    // Opened by its address as it is now (libdbus's own idea of the session
+    // bus is fixed at its first use in the process, and may start a bus).
+    const std::string address = SessionBusAddress();
+    if (address.empty()) return;
     DBusError err;
     dbus_error_init(&err);
-    DBusConnection* bus = dbus_bus_get_private(DBUS_BUS_SESSION, &err);
+    DBusConnection* bus = dbus_connection_open_private(address.c_str(), &err);
+    if (bus && !dbus_bus_register(bus, &err)) {
+        dbus_connection_close(bus);
+        dbus_connection_unref(bus);
+        bus = nullptr;
+    }
     dbus_error_free(&err);
     if (!bus) return;
     dbus_connection_set_exit_on_disconnect(bus, FALSE);

@@ -24,6 +24,7 @@ constexpr size_t kMaxPackets = 4096;
 constexpr size_t kSoundAhead = 44100 * 2;  // samples: a second of stereo sound decoded ahead
 constexpr int32_t kMaxPictureSide = 4096;
 constexpr int64_t kMaxPicturePixels = 2560 * 1440;
+constexpr int64_t kMaxSourcePixels = 4096 * 2304;
 constexpr int64_t kMaxPadMs = 5000;
 constexpr int64_t kMaxGapMs = 10000;
 
@@ -206,13 +207,16 @@ std::unique_ptr<TVideoStream> TVideoStream::Open(const std::string& hostPath, bo
     if (ff.videoIndex == AVERROR_DECODER_NOT_FOUND) return fail("no decoder for its video codec");
     if (ff.videoIndex < 0 || !vcodec) return fail("no video stream");
     AVStream* vs = ff.format->streams[ff.videoIndex];
-    if (vs->codecpar->width <= 0 || vs->codecpar->height <= 0 || vs->codecpar->width > 16384 ||
-        vs->codecpar->height > 16384)
+    // Up to 4K pictures (a few more pixels); a larger claim would have the
+    // decoder allocate hundreds of megabytes a picture.
+    if (vs->codecpar->width <= 0 || vs->codecpar->height <= 0 || vs->codecpar->width > 8192 ||
+        vs->codecpar->height > 8192 || int64_t{vs->codecpar->width} * vs->codecpar->height > kMaxSourcePixels)
         return fail("the video has no usable size");
     ff.video = avcodec_alloc_context3(vcodec);
     if (!ff.video || avcodec_parameters_to_context(ff.video, vs->codecpar) < 0)
         return fail("cannot set up the decoder");
     ff.video->thread_count = 1;  // the stream's own thread is the one decode thread
+    ff.video->max_pixels = kMaxSourcePixels;
     rc = avcodec_open2(ff.video, vcodec, nullptr);
     if (rc < 0) return fail("cannot open the video decoder: " + AvError(rc));
     // Sound is optional: a track that cannot be decoded is left out.

@@ -13,8 +13,9 @@
 // Times are milliseconds from the start of the container. Opening goes
 // through FFmpeg's own probing, limited in the bytes it reads and the
 // duration it analyses, so a hostile file cannot make the open run long. A
-// file without a video stream, or whose video codec this build cannot
-// decode, does not open.
+// file without a video stream, whose video codec this build cannot decode,
+// or whose pictures would be larger than 4K, does not open. Pictures stamped
+// more than ten seconds after the one before follow on from it instead.
 //
 // Every member that the decode thread, the mixer's render thread and the
 // frame loop share is guarded by one mutex; FFmpeg itself is only touched by

@@ -121,6 +121,40 @@ TEST(VideoGame, PlaysToItsEndWithItsSoundAndPicturesInItsWindow) {
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 
+// Pause holds the position, a seek moves it, play goes on from there.
+TEST(VideoGame, PauseHoldsThePositionAndASeekMovesIt) {
+    const fs::path work = WorkFolder("video_seek");
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+        "\\gvar,show,mv\r\n\\gvar,int,a,b,c,d,running\r\n"
+        "\\scp,mv\r\n\\l,\"opening.avi\"\r\n\\p\r\n"
+        "\\wait,300\r\n\\scp,mv\r\n\\s\r\n\\?sk\r\n\\cal,a=ResultInt[0]\r\n"
+        "\\wait,300\r\n\\scp,mv\r\n\\?sk\r\n\\cal,b=ResultInt[0]\r\n"
+        "\\sk,1500\r\n\\?sk\r\n\\cal,c=ResultInt[0]\r\n"
+        "\\p\r\n\\wait,200\r\n\\scp,mv\r\n\\?sk\r\n\\cal,d=ResultInt[0]\r\n"
+        "\\?p\r\n\\cal,running=ResultInt[0]\r\n";
+    const fs::path root = MakeGame(work, script);
+    const RunResult r = RunPacked(root, work, {.frames = 25, .step = 100, .shots = {{12, "seek.png"}}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int a = DumpInt(r.dump, "a");
+    EXPECT_GE(a, 300);
+    EXPECT_LE(a, 600);
+    EXPECT_EQ(DumpInt(r.dump, "b"), a) << "a paused video stays where it is";
+    EXPECT_EQ(DumpInt(r.dump, "c"), 1500);
+    EXPECT_GE(DumpInt(r.dump, "d"), 1650);
+    EXPECT_LE(DumpInt(r.dump, "d"), 1900);
+    EXPECT_EQ(DumpInt(r.dump, "running"), 1);
+    // Frame 12, playing again after the seek: a picture from past 1.5 s in
+    // the window at its source size in the top left corner.
+    const Picture shot = Decoded(r.pngs.at(0));
+    ASSERT_EQ(shot.width, 320);
+    const int frame = zel::FrameOfColour(shot.At(10, 10));
+    EXPECT_GE(frame, 15);
+    EXPECT_LE(frame, 19);
+    EXPECT_TRUE(Near(shot.At(70, 10), 0x000000, 2));
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
 // Each failed load is the run's error, which ends the script's frames; so
 // one name a run. Names are matched without regard to case.
 TEST(VideoGame, NamesThatAreNotThereFailAndTheSwitchTurnsVideosOff) {

@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
 #include <libswresample/swresample.h>
@@ -27,6 +28,8 @@ constexpr int64_t kMaxPicturePixels = 2560 * 1440;
 constexpr int64_t kMaxSourcePixels = 4096 * 2304;
 constexpr int64_t kMaxPadMs = 5000;
 constexpr int64_t kMaxGapMs = 10000;
+// The demuxers a video file may be read with.
+constexpr const char* kContainers = "avi,matroska,webm,mov,mp4,mpeg,mpegts,mpegvideo,m4v,asf,flv,ogg,mjpeg,h264,hevc";
 
 std::string AvError(int code) {
     char buf[AV_ERROR_MAX_STRING_SIZE] = {};
@@ -198,7 +201,14 @@ std::unique_ptr<TVideoStream> TVideoStream::Open(const std::string& hostPath, bo
     if (!ff.format) return fail("out of memory");
     ff.format->probesize = kProbeBytes;
     ff.format->max_analyze_duration = kAnalyzeMs * 1000;
-    int rc = avformat_open_input(&ff.format, hostPath.c_str(), nullptr, nullptr);
+    // Only the file itself is read: no other protocol, and only containers
+    // of video (a playlist or concatenation demuxer would open other files
+    // or addresses named inside the file).
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", kContainers, 0);
+    int rc = avformat_open_input(&ff.format, ("file:" + hostPath).c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0) return fail("cannot open the container: " + AvError(rc));
     rc = avformat_find_stream_info(ff.format, nullptr);
     if (rc < 0) return fail("cannot read the streams: " + AvError(rc));

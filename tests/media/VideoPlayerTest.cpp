@@ -58,6 +58,9 @@ protected:
         // A video outside the movie folder, which no name may reach.
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "secret.avi").string(), silent, &why)) << why;
         std::ofstream((root_ / "GameData" / "movie" / "junk.avi").string()) << "RIFF this is no video at all";
+        // A concatenation list naming a playable video: no other file is opened.
+        std::ofstream((root_ / "GameData" / "movie" / "list.avi").string())
+            << "ffconcat version 1.0\nfile 'clip.avi'\n";
         // The same video with its codec tag changed to one no decoder knows.
         std::ifstream in((root_ / "GameData" / "movie" / "clip.avi").string(), std::ios::binary);
         std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -127,6 +130,7 @@ TEST_F(VideoPlayerTest, OpensOnlyPlayableVideosInsideTheMovieFolder) {
         {"/etc/passwd", false},    {"\\clip.avi", false},
         {"C:clip.avi", false},     {"sub", false},
         {"junk.avi", false},       {"nocodec.avi", false},
+        {"list.avi", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,7 +12,9 @@
 //
 // Times are milliseconds from the start of the container. Opening goes
 // through FFmpeg's own probing, limited in the bytes it reads and the
-// duration it analyses, so a hostile file cannot make the open run long. A
+// duration it analyses, so a hostile file cannot make the open run long; it
+// reads the file alone (FFmpeg's file protocol, the demuxers of video
+// containers only: no playlist or list that names other files). A
 // file without a video stream, whose video codec this build cannot decode,
 // or whose pictures would be larger than 4K, does not open. Pictures stamped
 // more than ten seconds after the one before follow on from it instead.

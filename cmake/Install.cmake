@@ -1,5 +1,5 @@
 # The installed layout (cmake --install BUILD --prefix PREFIX):
-#   bin/zel, bin/zelpack, bin/zelanim
+#   bin/zel, bin/zelpack, bin/zelanim, bin/zelvideo
 #   share/zel/demo/              the bundled demo game, packed (zel runs it without arguments)
 #   share/zel/fontconfig/        the font settings that map the games' face names
 #   share/applications/zel.desktop and share/icons/hicolor/scalable/apps/zel.svg
@@ -9,7 +9,7 @@
 include(GNUInstallDirs)
 
 install(TARGETS zel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-foreach(tool zelpack zelanim)
+foreach(tool zelpack zelanim zelvideo)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

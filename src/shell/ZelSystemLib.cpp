@@ -220,6 +220,8 @@ uint8_t TZelSystem::Tick() {
     RunModeHandler(elapsed);
     if (errorScreen_ == 3) {
         PollInput();
+        // A video would cover the error list: it stops and its window goes.
+        if (movie_) movie_->Stop();
         // The time spent on the error screen is not counted: the same clock as above.
         lastFrameTime_ = clock_.NowMs();
         if (IEngineScript* s = CurrentScript()) s->Draw(cfg.Interlace == 1, true, 0xFFFF);

@@ -155,6 +155,38 @@ TEST(VideoGame, PauseHoldsThePositionAndASeekMovesIt) {
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 
+// A script error while a video plays: the error screen is not hidden under
+// the video's window, and the video's sound stops with it.
+TEST(VideoGame, AnErrorStopsTheVideoForTheErrorScreen) {
+    const fs::path work = WorkFolder("video_error");
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+        "\\gvar,show,mv\r\n\\scp,mv\r\n\\l,\"opening.avi\"\r\n\\ss,320,240\r\n\\p\r\n"
+        "\\wait,500\r\n\\nosuchword\r\n";
+    const fs::path root = MakeGame(work, script);
+    const RunResult r = RunPacked(
+        root, work, {.frames = 20, .step = 100, .shots = {{5, "playing.png"}, {19, "error.png"}}, .audio = true});
+    EXPECT_EQ(r.status, 1);
+    const Picture playing = Decoded(r.pngs.at(0)), error = Decoded(r.pngs.at(1));
+    ASSERT_EQ(playing.width, 320);
+    ASSERT_EQ(error.width, 320);
+    // Playing, the video fills the screen; on the error screen no picture of it is left.
+    const int shown = zel::FrameOfColour(playing.At(300, 220));
+    EXPECT_GE(shown, 1);
+    EXPECT_LE(shown, 5);
+    int videoPixels = 0;
+    for (int y = 0; y < 240; y += 4)
+        for (int x = 0; x < 320; x += 4) {
+            const uint32_t c = error.At(x, y);
+            const int f = zel::FrameOfColour(c);
+            videoPixels += f >= 0 && f < 20 && Near(c, zel::FrameColour(f) & 0xFFFFFF, 6);
+        }
+    EXPECT_LT(videoPixels, 10);
+    const std::vector<int16_t> left = WavLeftChannel(r.wav);
+    EXPECT_LT(Rms(left, 1.6, 1.95), 10) << "the video's sound stopped";
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
 // Each failed load is the run's error, which ends the script's frames; so
 // one name a run. Names are matched without regard to case.
 TEST(VideoGame, NamesThatAreNotThereFailAndTheSwitchTurnsVideosOff) {

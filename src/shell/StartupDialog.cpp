@@ -8,6 +8,7 @@
 #include "graphics/ARGB8888Lib.h"
 #include "platform/Clock.h"
 #include "platform/Devices.h"
+#include "platform/QuitSignals.h"
 #include "platform/Window.h"
 #include "screens/StartupMenuLib.h"
 #include "shell/ConfigScreen.h"
@@ -65,6 +66,11 @@ bool RunStartupMenu(const TPlatform& platform, IGameFiles& files) {
     std::vector<TKitEvent> events;
     uint64_t last = platform.clock->NowMs();
     for (;;) {
+        // A quit signal (a logout, Ctrl+C) ends the start as "終了" does.
+        if (PendingQuitSignal() != 0) {
+            menu.Close();
+            return false;
+        }
         windowEvents.clear();
         platform.window->PollEvents(windowEvents);
         for (const TWindowEvent& e : windowEvents)

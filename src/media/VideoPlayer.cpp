@@ -43,6 +43,7 @@ uint64_t TDirectShowPlayer::Now() const { return host_.clock ? host_.clock->NowM
 
 void TDirectShowPlayer::Anchor(uint64_t soundTaken) {
     anchorSound_ = soundTaken;
+    lastSoundPos_ = basePos_;
     anchorWall_ = Now();
     // The mixer's count of the sound taken is the clock while there is sound to take.
     soundClock_ = host_.mixer && stream_->Info().hasAudio && !stream_->SoundDone();
@@ -51,8 +52,16 @@ void TDirectShowPlayer::Anchor(uint64_t soundTaken) {
 int64_t TDirectShowPlayer::PositionMs() const {
     if (ended_) return std::max(basePos_, LengthMs());
     if (state_ != 2) return basePos_;
-    if (soundClock_)
+    if (soundClock_ && host_.synchronous)
         return basePos_ + static_cast<int64_t>((stream_->SoundFramesTaken() - anchorSound_) * 1000 / kMixRate);
+    if (soundClock_) {
+        // A sound card takes its sound in periods: between them the clock
+        // runs on by the time that has passed, never backwards.
+        const double played = stream_->SoundFramesPlayed() - static_cast<double>(anchorSound_);
+        const int64_t pos = basePos_ + static_cast<int64_t>(std::max(0.0, played) * 1000 / kMixRate);
+        lastSoundPos_ = std::max(lastSoundPos_, pos);
+        return lastSoundPos_;
+    }
     return basePos_ + static_cast<int64_t>(Now() - anchorWall_);
 }
 

@@ -100,6 +100,7 @@ private:
     // the engine's time at it.
     int64_t basePos_ = 0;
     uint64_t anchorSound_ = 0, anchorWall_ = 0;
+    mutable int64_t lastSoundPos_ = 0;  // the live clock never goes back
     bool soundClock_ = false;
     bool wantPicture_ = true;  // a picture for the position is yet to be taken
     std::optional<TVideoPicture> picture_;

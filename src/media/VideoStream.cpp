@@ -313,6 +313,13 @@ uint64_t TVideoStream::SoundFramesTaken() const {
     return taken_;
 }
 
+double TVideoStream::SoundFramesPlayed() const {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> l(m_);
+    const double since = std::chrono::duration<double>(now - lastTakeAt_).count() * kMixRate;
+    return static_cast<double>(taken_ - lastTake_) + std::clamp(since, 0.0, static_cast<double>(lastTake_));
+}
+
 bool TVideoStream::VideoDoneLocked() const {
     return demuxDone_ && videoFlushed_ && ff_->packets.empty() && pictures_.empty();
 }
@@ -439,7 +446,11 @@ void TVideoStream::MixInto(int32_t* acc, size_t frames, bool synchronous) {
     }
     sound_.erase(sound_.begin(), sound_.begin() + static_cast<ptrdiff_t>(n * 2));
     taken_ += n;
-    if (n > 0) cv_.notify_all();
+    if (n > 0) {
+        lastTake_ = static_cast<uint32_t>(n);
+        lastTakeAt_ = std::chrono::steady_clock::now();
+        cv_.notify_all();
+    }
 }
 
 int64_t TVideoStream::DecodeAllForMeasurement() {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -90,6 +91,11 @@ public:
     std::optional<TVideoPicture> TakePicture(int64_t ms, bool wait);
     // Sound frames the mixer has taken since the stream was opened.
     uint64_t SoundFramesTaken() const;
+    // The same, as a clock that runs on between the mixer's takes: the
+    // frames before the last take, and as much of that take as has had time
+    // to play since (a sound card plays a take after it is taken, so this
+    // is also nearer to what is heard).
+    double SoundFramesPlayed() const;
     // The sound has run out for good (or there is none).
     bool SoundDone() const;
     // Every picture has been taken and every sound frame played.
@@ -128,6 +134,8 @@ private:
     bool running_ = false;
     bool starved_ = false;  // a synchronous wait for sound timed out
     uint64_t taken_ = 0;
+    uint32_t lastTake_ = 0;
+    std::chrono::steady_clock::time_point lastTakeAt_{};
     std::atomic<int32_t> gain_{65536};
 };
 

@@ -652,7 +652,15 @@ TZelConfig::Step TZelConfig::Handle(const TKitEvent& e) {
         case kitkey::Enter:
         case kitkey::Space:
             if (focus_ > nControls) return Press(focus_ - 1 - nControls);
-            if (focus_ >= 1 && controls_[focus_ - 1].kind == TControl::Kind::Check) Nudge(controls_[focus_ - 1], 1);
+            if (focus_ >= 1 && controls_[focus_ - 1].kind == TControl::Kind::Check) {
+                Nudge(controls_[focus_ - 1], 1);
+                return Step::Running;
+            }
+            // Enter elsewhere is the default button's, as in any settings
+            // window: "設定" (or "起動").
+            if (e.key == kitkey::Enter)
+                for (size_t i = 0; i < buttonResults_.size(); ++i)
+                    if (buttonResults_[i] == 1) return Press(i);
             return Step::Running;
         default: return Step::Running;
     }

@@ -250,8 +250,18 @@ TEST(ZelConfig, KeyboardAloneReachesEveryControlAndTheButtons) {
     EXPECT_EQ(f.settings.live["SEVolume"], 12);
     // Down to the buttons: 設定 then キャンセル; Enter presses.
     f.dialog->Handle(Key(kitkey::Down));
+    f.dialog->Handle(Key(kitkey::Down));
+    EXPECT_EQ(f.dialog->Handle(Key(kitkey::Enter)), TZelConfig::Step::Done);
+    EXPECT_FALSE(f.dialog->Accepted());
+    f.dialog->Close();
+    EXPECT_EQ(f.settings.live["SEVolume"], 0);
+    // Enter on a control presses the default button, 設定.
+    f.dialog->Open(TZelConfig::Volume);
+    f.dialog->Handle(Key(kitkey::Right));
     EXPECT_EQ(f.dialog->Handle(Key(kitkey::Enter)), TZelConfig::Step::Done);
     EXPECT_TRUE(f.dialog->Accepted());
+    f.dialog->Close();
+    EXPECT_EQ(f.settings.live["BGMVolume"], 212);
 }
 
 TEST(ZelConfig, InfoPageShowsTheReportRefreshesAndCopiesIt) {

@@ -109,7 +109,10 @@ void TSdlWindow::PollEvents(std::vector<TWindowEvent>& out) {
         if (!closeAsked) out.push_back({TWindowEvent::Close});
         closeAsked = true;
     };
-    while (SDL_PollEvent(&e)) {
+    // One pump a call: SDL_PollEvent would ask the window system again for
+    // every event it hands out, and once more for the empty queue.
+    SDL_PumpEvents();
+    while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (rawEvents) rawEvents(e);
         switch (e.type) {
             case SDL_QUIT: close(); break;

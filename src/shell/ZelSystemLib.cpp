@@ -193,11 +193,10 @@ uint8_t TZelSystem::Tick() {
     int64_t due = interval + static_cast<int64_t>(lastFrameTime_) - static_cast<int64_t>(now);
     if (fixedStep_ > 0) due = -1;
     if (due >= 0) {
-        // More than 4 ms to go: sleep all but the last 3 (at most 97 ms at a
-        // time). The last few are slept too, in one sleep to the frame,
-        // rather than spun away: the host's sleep keeps to the millisecond.
-        due = std::min<int64_t>(due, 100);
-        clock_.SleepMs(static_cast<uint32_t>(due > 4 ? due - 3 : due + 1));
+        // One sleep to just past the frame (at most 97 ms at a time): the
+        // host's sleep keeps to the millisecond, so nothing is left to spin
+        // away and a still game wakes once a frame, not twice.
+        clock_.SleepMs(static_cast<uint32_t>(std::min<int64_t>(due + 1, 97)));
         return 0;
     }
     const int32_t elapsed = fixedStep_ > 0

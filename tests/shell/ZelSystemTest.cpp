@@ -107,14 +107,14 @@ TEST(ZelSystemTick, TheFirstFrameRunsRightAfterStartAndCountsOneInterval) {
 
 TEST(ZelSystemTick, AWaitingTickSleepsUntilTheFrameIsDueWithoutSpinning) {
     // Ms since the last frame (100 ms interval; the frame is due 101 ms
-    // after it) -> what the waiting ticks sleep: all but the last 3 ms while
-    // more than 4 remain (never more than 97 ms), then the rest to the frame
-    // in one sleep; never nothing (which would spin the loop).
+    // after it) -> what the waiting ticks sleep: the rest to the frame in one
+    // sleep, never more than 97 ms at a time; never nothing (which would spin
+    // the loop).
     const struct {
         uint64_t since;
         uint32_t first, second;
     } waits[] = {
-        {0, 97, 4}, {50, 47, 4}, {95, 2, 4}, {96, 5, 0}, {99, 2, 0}, {100, 1, 0},
+        {0, 97, 4}, {50, 51, 0}, {95, 6, 0}, {96, 5, 0}, {99, 2, 0}, {100, 1, 0},
     };
     for (const auto& w : waits) {
         SCOPED_TRACE(std::to_string(w.since) + " ms after the frame");

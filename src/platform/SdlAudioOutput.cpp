@@ -36,6 +36,11 @@ public:
         return true;
     }
 
+    // SDL's device lock is recursive: the callback may pause its own device.
+    void SetPaused(bool paused) override {
+        if (dev_ != 0) SDL_PauseAudioDevice(dev_, paused ? 1 : 0);
+    }
+
     void Close() override {
         if (dev_ == 0) return;
         SDL_CloseAudioDevice(dev_);  // waits for a running callback

@@ -147,14 +147,18 @@ void TSoundMixer::Stop(int ch) {
 
 void TSoundMixer::Start(int ch, size_t byteOffset, bool loop) {
     if (!ValidChannel(ch)) return;
-    std::lock_guard<std::mutex> l(lock_);
-    TVoice& v = voices_[static_cast<size_t>(ch)];
-    if (!v.wave) return;
-    const size_t frames = v.wave->samples_.size() / 2;
-    v.cursor = std::min(byteOffset / kFrameBytes, frames);
-    if (loop && v.cursor >= frames) v.cursor = 0;
-    v.loop = loop || v.wave->streaming_;  // a ring always plays round
-    v.playing = frames > 0;
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        TVoice& v = voices_[static_cast<size_t>(ch)];
+        if (!v.wave) return;
+        const size_t frames = v.wave->samples_.size() / 2;
+        v.cursor = std::min(byteOffset / kFrameBytes, frames);
+        if (loop && v.cursor >= frames) v.cursor = 0;
+        v.loop = loop || v.wave->streaming_;  // a ring always plays round
+        v.playing = frames > 0;
+        if (!v.playing) return;
+    }
+    if (startHook_) startHook_();
 }
 
 void TSoundMixer::PlayOnceAt(int ch, size_t byteOffset) { Start(ch, byteOffset, false); }
@@ -267,6 +271,8 @@ void TSoundMixer::Render(int16_t* out, size_t frames) {
             std::lock_guard<std::mutex> l(lock_);
             n = MixPiece(frames);
             for (size_t k = 0; k < n * 2; ++k) out[k] = static_cast<int16_t>(std::clamp(acc_[k], -32768, 32767));
+            if (n == frames)
+                silent_.store(std::none_of(voices_.begin(), voices_.end(), [](const TVoice& v) { return v.playing; }));
         }
         if (sync_.load())
             for (const TCrossing& c : crossed_) c.wave->WaitDone(c.ticket);

@@ -134,6 +134,11 @@ public:
     void Render(int16_t* out, size_t frames);
     // Frames rendered since construction: the mixer's clock.
     uint64_t FramesRendered() const { return rendered_.load(); }
+    // True when the last Render ended with no channel playing.
+    bool RenderedSilence() const { return silent_.load(); }
+    // Called on the caller's thread, outside the mixer's lock, each time a
+    // channel starts playing (the device resumes a paused output with it).
+    void SetStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
 
 private:
     friend class TDDSDWaveData;
@@ -160,6 +165,8 @@ private:
     std::vector<TCrossing> crossed_;  // render thread only
     std::atomic<bool> sync_{false};
     std::atomic<uint64_t> rendered_{0};
+    std::atomic<bool> silent_{true};
+    std::function<void()> startHook_;
 };
 
 }  // namespace zel

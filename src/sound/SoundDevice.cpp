@@ -15,6 +15,7 @@ TDDSD7::TDDSD7(std::unique_ptr<IAudioOutput> output, int channelCount)
 }
 
 TDDSD7::~TDDSD7() {
+    mixer_.SetStartHook(nullptr);
     if (output_) output_->Close();
     stopPump_.store(true);
     if (pump_.joinable()) pump_.join();
@@ -25,8 +26,14 @@ bool TDDSD7::Initialize() {
     init_ = true;
     if (pulled_) return true;
     std::string err;
-    if (output_->Open([this](int16_t* out, size_t frames) { mixer_.Render(out, frames); }, &err)) {
+    if (output_->Open([this](int16_t* out, size_t frames) { RenderToCard(out, frames); }, &err)) {
         playing_ = true;
+        // Unconditional: a pause decided by a render running right now ends
+        // before the resume goes through, so it cannot hold a started sound.
+        mixer_.SetStartHook([this] {
+            output_->SetPaused(false);
+            cardPaused_.store(false);
+        });
         return true;
     }
     const std::string text = "no sound device could be opened (" + err + "); the game plays on without sound";
@@ -35,6 +42,16 @@ bool TDDSD7::Initialize() {
     output_.reset();
     pump_ = std::thread([this] { Pump(); });
     return true;
+}
+
+void TDDSD7::RenderToCard(int16_t* out, size_t frames) {
+    mixer_.Render(out, frames);
+    if (!mixer_.RenderedSilence()) {
+        silentFrames_ = 0;
+        return;
+    }
+    silentFrames_ += frames;
+    if (silentFrames_ >= kMixRate / 2 && !cardPaused_.exchange(true)) output_->SetPaused(true);
 }
 
 // Renders in real time into nothing, so the mixer's clock goes on.

@@ -43,12 +43,17 @@ public:
 
 private:
     void Pump();
+    // The sound card's render callback: mixes, and pauses the card once
+    // nothing has played for half a second (a started channel resumes it).
+    void RenderToCard(int16_t* out, size_t frames);
 
     TSoundMixer mixer_;
     std::unique_ptr<IAudioOutput> output_;
     bool pulled_;
     bool init_ = false;
     bool playing_ = false;
+    uint64_t silentFrames_ = 0;  // render thread only
+    std::atomic<bool> cardPaused_{false};
     std::atomic<bool> stopPump_{false};
     std::thread pump_;
 };

@@ -187,5 +187,66 @@ TEST(Mixer, DeviceWithoutCardRunsOnInSilence) {
     EXPECT_TRUE(dev.CheckChannel(15));
 }
 
+// A card driven by the test: it renders when told and records pauses.
+class TManualOutput final : public IAudioOutput {
+public:
+    bool Open(RenderFn render, std::string*) override {
+        render_ = std::move(render);
+        return true;
+    }
+    void Close() override { render_ = nullptr; }
+    void SetPaused(bool paused) override {
+        paused_ = paused;
+        ++changes;
+    }
+    // Renders periods of 1024 frames as the card's thread would; a paused
+    // card calls nothing.
+    void Periods(int n) {
+        std::vector<int16_t> out(2 * 1024);
+        for (int i = 0; i < n; ++i)
+            if (!paused_) render_(out.data(), 1024);
+    }
+    bool Paused() const { return paused_; }
+    int changes = 0;
+
+private:
+    RenderFn render_;
+    bool paused_ = false;
+};
+
+TEST(Mixer, TheCardPausesAfterHalfASecondOfSilenceAndASoundResumesItAtOnce) {
+    auto owned = std::make_unique<TManualOutput>();
+    TManualOutput& card = *owned;
+    TDDSD7 dev(std::move(owned));
+    ASSERT_TRUE(dev.Initialize());
+    TSoundMixer& m = dev.Mixer();
+    m.SetWave(0, m.CreateWave(4 * 44100, false));  // one second
+    // Half a second is 21.5 periods: still running after 21, paused after 22.
+    card.Periods(21);
+    EXPECT_FALSE(card.Paused());
+    card.Periods(1);
+    EXPECT_TRUE(card.Paused());
+    const uint64_t pausedAt = m.FramesRendered();
+    card.Periods(50);
+    EXPECT_EQ(m.FramesRendered(), pausedAt);  // nothing is mixed while paused
+    m.PlayOnceAt(0, 0);
+    EXPECT_FALSE(card.Paused());  // the next period already plays the sound
+    // While it plays (a second), the card keeps running; half a second after
+    // it ends, it pauses again.
+    card.Periods(43);
+    EXPECT_NE(m.Status(0), 0);
+    card.Periods(1);  // ends in this period, which counts as the first silent one
+    EXPECT_EQ(m.Status(0), 0);
+    card.Periods(20);
+    EXPECT_FALSE(card.Paused());
+    card.Periods(1);
+    EXPECT_TRUE(card.Paused());
+    // A channel started with nothing to play does not wake the card.
+    m.SetWave(1, m.CreateWave(0, false));
+    const int before = card.changes;
+    m.PlayOnceAt(1, 0);
+    EXPECT_EQ(card.changes, before);
+}
+
 }  // namespace
 }  // namespace zel

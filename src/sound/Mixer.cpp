@@ -130,8 +130,11 @@ void TSoundMixer::SetWave(int ch, TWavePtr wave) {
 
 void TSoundMixer::AddSource(IMixerSource* source) {
     if (!source) return;
-    std::lock_guard<std::mutex> l(lock_);
-    if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+    {
+        std::lock_guard<std::mutex> l(lock_);
+        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
+    }
+    if (startHook_) startHook_();
 }
 
 void TSoundMixer::RemoveSource(IMixerSource* source) {
@@ -272,7 +275,8 @@ void TSoundMixer::Render(int16_t* out, size_t frames) {
             n = MixPiece(frames);
             for (size_t k = 0; k < n * 2; ++k) out[k] = static_cast<int16_t>(std::clamp(acc_[k], -32768, 32767));
             if (n == frames)
-                silent_.store(std::none_of(voices_.begin(), voices_.end(), [](const TVoice& v) { return v.playing; }));
+                silent_.store(sources_.empty() &&
+                              std::none_of(voices_.begin(), voices_.end(), [](const TVoice& v) { return v.playing; }));
         }
         if (sync_.load())
             for (const TCrossing& c : crossed_) c.wave->WaitDone(c.ticket);

@@ -134,10 +134,11 @@ public:
     void Render(int16_t* out, size_t frames);
     // Frames rendered since construction: the mixer's clock.
     uint64_t FramesRendered() const { return rendered_.load(); }
-    // True when the last Render ended with no channel playing.
+    // True when the last Render ended with no channel playing and no source.
     bool RenderedSilence() const { return silent_.load(); }
     // Called on the caller's thread, outside the mixer's lock, each time a
-    // channel starts playing (the device resumes a paused output with it).
+    // channel starts playing or a source is added (the device resumes a
+    // paused output with it).
     void SetStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
 
 private:

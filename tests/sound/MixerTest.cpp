@@ -246,6 +246,17 @@ TEST(Mixer, TheCardPausesAfterHalfASecondOfSilenceAndASoundResumesItAtOnce) {
     const int before = card.changes;
     m.PlayOnceAt(1, 0);
     EXPECT_EQ(card.changes, before);
+    // A pulled source (a video's sound) wakes it and keeps it running.
+    struct TQuiet final : IMixerSource {
+        void MixInto(int32_t*, size_t, bool) override {}
+    } source;
+    m.AddSource(&source);
+    EXPECT_FALSE(card.Paused());
+    card.Periods(100);
+    EXPECT_FALSE(card.Paused());
+    m.RemoveSource(&source);
+    card.Periods(22);
+    EXPECT_TRUE(card.Paused());
 }
 
 }  // namespace

@@ -38,11 +38,13 @@
 #include "shell/InputScript.h"
 #include "shell/MainWindow.h"
 #include "shell/MissingData.h"
+#include "shell/ScriptWatch.h"
 #include "shell/SelfVoicing.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
 #include "shell/uInputDevice.h"
 #include "sound/SoundDevice.h"
+#include "storage/GameStorage.h"
 #include <CLI/CLI.hpp>
 
 namespace fs = std::filesystem;
@@ -62,6 +64,7 @@ struct Options {
     std::string audioOut;
     std::string record;               // --record: the player's input written here
     TSelfVoicing* voicing = nullptr;  // where finished pages go (--speak, --speech-out)
+    std::string watch;                // --watch: the game's UTF-8 source folder
     bool trace = false;
     bool allowPlugins = false;
     std::string root;
@@ -223,6 +226,14 @@ bool SaveRecording(const TInputRecorder& recorder, const std::string& path) {
     return false;
 }
 
+// The watch of --watch once the game script exists; none without the option.
+std::unique_ptr<TScriptWatch> MakeWatch(const std::string& folder, TZelSystem* sys) {
+    if (folder.empty() || !sys || !ScriptOf(sys->GameScript())) return nullptr;
+    auto* storage = dynamic_cast<TGameStorage*>(sys->Storage());
+    if (!storage) return nullptr;
+    return std::make_unique<TScriptWatch>(folder, *storage);
+}
+
 int RunHeadless(const Options& o) {
     TFixedStepClock clock;
     THeadlessWindow window;
@@ -283,6 +294,7 @@ int RunHeadless(const Options& o) {
         TZelSystem* sys = main.System();
         const int step = o.step > 0 ? o.step : 1000 / std::max(ActiveSettings().FPSLimit, 10);
         if (sys) sys->SetFixedFrameStep(step);
+        std::unique_ptr<TScriptWatch> watch = MakeWatch(o.watch, sys);
         live.clientWidth = ActiveSettings().ScreenWidth;
         live.clientHeight = ActiveSettings().ScreenHeight;
         while (ran < o.frames && !main.Closed()) {
@@ -296,6 +308,7 @@ int RunHeadless(const Options& o) {
             main.PumpEvents();
             if (!main.Idle()) break;
             pullAudio();
+            if (watch) watch->Poll(*ScriptOf(sys->GameScript()));
             if (sys && sys->LastTickRanFrame()) shotsOk &= TakeScreenshots(o, ++ran, display);
         }
         if (!o.dumpVars.empty()) dumpOk = WriteVariableDump(sys, o.dumpVars);
@@ -338,7 +351,7 @@ void ApplyPointer(SDL_Window* window, TLiveInput& live, bool& shown) {
 }
 
 int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* instance, const std::string& record,
-                TSelfVoicing* voicing) {
+                TSelfVoicing* voicing, const std::string& watchFolder) {
     // SIGTERM, SIGINT and SIGHUP are ours (platform/QuitSignals.h): SDL
     // would turn them into a close request, which asks the player.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -413,6 +426,7 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
             mapper.ReleaseAll();
             if (TZelSystem* sys = main.System()) sys->DialogClosed();
         };
+        std::unique_ptr<TScriptWatch> watch;
         try {
             while (!main.Closed()) {
                 if (instance && instance->TakeRaiseRequest()) {
@@ -423,6 +437,8 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
                 main.PumpEvents();
                 if (recorder) recorder->SetListening(false);
                 if (!main.Idle()) break;
+                if (!watch) watch = MakeWatch(watchFolder, main.System());
+                if (watch) watch->Poll(*ScriptOf(main.System()->GameScript()));
                 // Events pumped from now on belong to the next frame that runs.
                 if (TZelSystem* sys = main.System(); recorder && sys && sys->LastTickRanFrame())
                     recorder->SetFrame(recorder->Frame() + 1);
@@ -495,6 +511,9 @@ int main(int argc, char** argv) {
     int textScale = 0;
     app.add_option("--text-scale", textScale, "text of the message windows at PERCENT (75 to 200) for this run")
         ->check(CLI::Range(kMinTextScale, kMaxTextScale));
+    app.add_option("--watch", o.watch,
+                   "read a script again when it changes in SRC, the UTF-8 folder the game is packed from")
+        ->check(CLI::ExistingDirectory);
     app.add_option("--record", o.record, "write the player's input to FILE in the --input format");
     app.add_option("--audio-out", o.audioOut, "headless: write what the mixer produced as a 44.1 kHz WAV file");
     app.add_flag("--trace", o.trace, "print every dispatched segment with its position");
@@ -554,6 +573,10 @@ int main(int argc, char** argv) {
             return 2;
         }
         o.dumpVars = path.string();
+    }
+    if (!o.watch.empty()) {
+        std::error_code ec;
+        o.watch = fs::absolute(o.watch, ec).string();
     }
     if (!o.record.empty()) {
         std::error_code ec;
@@ -616,5 +639,5 @@ int main(int argc, char** argv) {
     g_pluginPolicy.allowAll = o.allowPlugins;
     g_pluginPolicy.mayAsk = !o.headless;
     if (o.headless) return RunHeadless(o);
-    return RunWindowed(o.trace, o.writableRoot, instance.get(), o.record, o.voicing);
+    return RunWindowed(o.trace, o.writableRoot, instance.get(), o.record, o.voicing, o.watch);
 }

@@ -43,6 +43,11 @@ void LogLine(std::string_view text) {
 }
 
 void ClearErrors() { State().lines.clear(); }
+
+void KeepFirstErrors(size_t count, bool flag) {
+    if (State().lines.size() > count) State().lines.resize(count);
+    SetErrorFlag(flag);
+}
 const std::vector<std::string>& ErrorLines() { return State().lines; }
 bool ErrorFlag() { return State().flag; }
 void SetErrorFlag(bool on) { State().flag = on; }

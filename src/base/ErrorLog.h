@@ -18,6 +18,10 @@ void ReportError(std::string_view text);
 void LogLine(std::string_view text);
 // Empties the error list (a game reset).
 void ClearErrors();
+// Drops the lines after the first count and sets the flag as given: what a
+// trial (a script tried before it replaces the running one) reported is
+// taken back; the log file keeps it.
+void KeepFirstErrors(size_t count, bool flag);
 const std::vector<std::string>& ErrorLines();
 
 bool ErrorFlag();

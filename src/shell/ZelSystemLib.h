@@ -100,6 +100,7 @@ public:
     bool ErrorScreenShown() const { return errorScreen_ == 3; }
     IEngineScript* CurrentScript() const;
     IEngineScript* GameScript() const { return game_.get(); }
+    IGameStorage* Storage() const { return storage_; }
     IEngineScript* SystemScriptObj() const { return system_.get(); }
     IMoviePlayer* MoviePlayer() const { return movie_.get(); }
     bool MoviePlaying() const;

@@ -68,6 +68,10 @@ TGameStorage::TGameStorage(std::string root) : host_(std::move(root)) {}
 
 TGameStorage::~TGameStorage() = default;
 
+void TGameStorage::OverrideFile(std::string_view path, std::string bytes) {
+    overrides_[AsciiLower(NormalizeGamePath(path))] = std::move(bytes);
+}
+
 std::vector<std::string> TGameStorage::PackedFileNames() const {
     std::vector<std::string> names;
     std::set<std::string> seen;
@@ -135,6 +139,7 @@ std::string TGameStorage::ResolveGameFile(std::string_view path) {
     if (path.empty()) return {};
     std::string name = NormalizeGamePath(path);
     if (name.empty()) return {};
+    if (!overrides_.empty() && overrides_.count(AsciiLower(name))) return name;
     if (host_.FileExists(name)) return name;
     for (int n = 15; n >= 0; --n)
         if (packs_[static_cast<size_t>(n)] && packs_[static_cast<size_t>(n)]->Contains(name)) return name;
@@ -145,6 +150,9 @@ std::string TGameStorage::ResolveGameFile(std::string_view path) {
 std::unique_ptr<TMemoryStream> TGameStorage::OpenGameFile(std::string_view path) {
     const std::string name = ResolveGameFile(path);
     if (name.empty()) return nullptr;
+    if (!overrides_.empty())
+        if (auto it = overrides_.find(AsciiLower(name)); it != overrides_.end())
+            return std::make_unique<TMemoryStream>(it->second);
     for (int n = 15; n >= 0; --n) {
         auto& pack = packs_[static_cast<size_t>(n)];
         if (pack && pack->Contains(name)) return pack->ReadFile(name);

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -40,6 +41,9 @@ public:
     std::string ResolveGameFile(std::string_view path) override;
     bool GameFileExists(std::string_view path) override { return !ResolveGameFile(path).empty(); }
     std::unique_ptr<TMemoryStream> OpenGameFile(std::string_view path) override;
+    // A file served instead of what the packs hold (a script the author
+    // edits while the game runs, zel --watch), until replaced again.
+    void OverrideFile(std::string_view path, std::string bytes);
     // The names of the files in the open packs, each once (the highest pack
     // that holds a name gives its spelling), in pack and entry order.
     std::vector<std::string> PackedFileNames() const;
@@ -54,6 +58,7 @@ private:
     std::function<bool(const std::string&)> pseudoExists_;
     std::function<std::unique_ptr<TMemoryStream>(const std::string&)> pseudoOpen_;
     std::function<void()> onChecksumFailure_;
+    std::map<std::string, std::string> overrides_;  // by lower-cased normalised name
 };
 
 }  // namespace zel

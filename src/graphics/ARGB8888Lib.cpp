@@ -776,12 +776,35 @@ void TARGB8888::ColourBlendTo(TARGB8888& dest, int32_t left, int32_t top, int32_
     });
 }
 
+// The effect of filling the image with the colour and drawing its old self
+// moved by (dx, dy) (both as FillRect and Draw clip, pair and skip rows),
+// done in place: rows go in the order that reads every source row before it
+// is overwritten, so a scrolling message window copies no whole picture.
 void TARGB8888::ScrollImage(int32_t dx, int32_t dy, uint32_t colour) {
     if (Empty()) return;
-    TARGB8888 copy;
-    copy.AssignImage(*this);
-    FillRect(0, 0, Width(), Height(), colour);
-    copy.Draw(*this, dx, dy, 0, 0, copy.Width(), copy.Height());
+    const int64_t w = Width(), h = Height();
+    TFillRect f;
+    int64_t fillFirst = 0, fillLast = 0;
+    const bool fills = ClipFill(w, h, 0, 0, w, h, f) && f.w / 2 >= 1 && RowBand(f.t, f.h, 0, 1024, fillFirst, fillLast);
+    TBlitRect b;
+    int64_t drawFirst = 0, drawLast = 0;
+    const bool draws =
+        ClipBlit(w, h, w, h, dx, dy, 0, 0, w, h, b) && b.w / 2 >= 1 && RowBand(b.y, b.h, 0, 1024, drawFirst, drawLast);
+    if (!fills && !draws) return;
+    const size_t drawn = draws ? static_cast<size_t>(b.w / 2 * 2) : 0;
+    std::vector<uint32_t> row(drawn);
+    const TPixelKernels& k = ActiveKernels();
+    const bool down = draws && b.y > b.st;
+    for (int64_t i = 0; i < h; ++i) {
+        const int64_t r = down ? h - 1 - i : i;
+        if (RowSkipped(drawParity_, r)) continue;
+        const bool fillRow = fills && r >= f.t + fillFirst && r < f.t + fillLast;
+        const bool drawRow = draws && r >= b.y + drawFirst && r < b.y + drawLast;
+        uint32_t* line = current_.pixels + current_.stride * r;
+        if (drawRow) std::memcpy(row.data(), current_.pixels + current_.stride * (b.st + r - b.y) + b.sl, drawn * 4);
+        if (fillRow) k.colourRow(line + f.l, line + f.l, static_cast<int32_t>(f.w / 2), colour, 1);
+        if (drawRow) std::memcpy(line + b.x, row.data(), drawn * 4);
+    }
 }
 
 }  // namespace zel

@@ -446,6 +446,28 @@ TEST_F(ImageTest, ColourBlendToAndScroll) {
     EXPECT_EQ(Hex(img.Pixel(0, 1)), Hex(old.Pixel(-2 + 3, 0)));
 }
 
+// Scrolling in place gives exactly what filling and drawing a copy gives,
+// odd sizes, skipped rows and shifts past the edges included.
+TEST_F(ImageTest, ScrollInPlaceMatchesFillAndDrawOfACopy) {
+    for (const auto& [w, h] : {std::pair{6, 4}, {7, 5}, {1, 3}, {9, 9}})
+        for (const int32_t parity : {-1, 0, 1})
+            for (const int32_t dx : {0, 1, -1, 2, -3, 8, -10})
+                for (const int32_t dy : {0, 1, -1, 2, -4, 9}) {
+                    SCOPED_TRACE(testing::Message()
+                                 << w << "x" << h << " parity " << parity << " by " << dx << "," << dy);
+                    TARGB8888 img = Coded(w, h);
+                    img.SetDrawParity(parity);
+                    TARGB8888 copy, want;
+                    copy.AssignImage(img);
+                    want.AssignImage(img);
+                    want.SetDrawParity(parity);
+                    want.FillRect(0, 0, w, h, 0xFF0000FF);
+                    copy.Draw(want, dx, dy, 0, 0, w, h);
+                    img.ScrollImage(dx, dy, 0xFF0000FF);
+                    EXPECT_EQ(Pixels(img), Pixels(want));
+                }
+}
+
 TEST_F(ImageTest, TransitionsAndWipes) {
     const TARGB8888 a = MakeImage(4, 2, [](int32_t x, int32_t) { return x < 2 ? 0x20FFFFFFu : 0xE0FFFFFFu; });
     const TARGB8888 b = Solid(4, 2, 0xFF000000);

@@ -45,6 +45,20 @@ TEST(LintGame, ReportsExactlyTheSeededErrors) {
     fs::remove_all(work);
 }
 
+TEST(LintGame, ASourceFolderIsLintedAsItWouldBePacked) {
+    // The sources themselves, names as written on disk.
+    const fs::path work = WorkFolder("lint_sources");
+    const LintResult r = Lint(fs::path(ZEL_SOURCE_DIR) / "tests" / "lint" / "seeded", work);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(r.out.rfind("StartUp.s:10:17: @@top: a double quote is not closed\n", 0), 0u) << r.out;
+    EXPECT_NE(r.out.find("StartUp.s:20:1: @@loop: \\if is not closed before the label @@end\n"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.err.find("zel: 2 scripts checked, 5 errors"), std::string::npos) << r.err;
+    const LintResult demo = Lint(fs::path(ZEL_SOURCE_DIR) / "games" / "demo", work);
+    EXPECT_EQ(demo.status, 0) << demo.out << demo.err;
+    fs::remove_all(work);
+}
+
 TEST(LintGame, TheDemoAndEveryTestGameLintClean) {
     const fs::path work = WorkFolder("lint_clean");
     // The demo as the build packs it.

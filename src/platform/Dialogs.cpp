@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "base/Sjis.h"
+#include "platform/PickerRules.h"
 
 namespace zel {
 
@@ -168,6 +169,78 @@ int TScriptedDialogHost::ConfirmClose(const std::string& text, const std::string
     shown_.push_back({"close", text});
     const int a = Next();
     return a > 1 ? 1 : (a < -1 ? -1 : a);
+}
+
+bool TScriptedDialogHost::AcceptStart() {
+    if (answers_.empty()) return false;
+    const int a = answers_.front();
+    answers_.pop_front();
+    return a == 1;
+}
+
+int TScriptedDialogHost::PickColour(uint32_t& colour) {
+    char start[16];
+    std::snprintf(start, sizeof start, "$%.6x", colour & 0xFFFFFFu);
+    shown_.push_back({"colour", start});
+    if (texts_.empty()) {
+        if (!AcceptStart()) return 0;
+        colour &= 0xFFFFFFu;
+        return 1;
+    }
+    while (!texts_.empty()) {
+        const std::string answer = texts_.front();
+        texts_.pop_front();
+        if (const std::optional<uint32_t> c = ParseColourAnswer(answer)) {
+            colour = *c;
+            return 1;
+        }
+        Message(Sj("色は $RRGGBB か R,G,B (0〜255) の形で指定してください。") + "\r\n" + Sj(answer), "OK");
+    }
+    return 0;
+}
+
+int TScriptedDialogHost::ChooseFile(const TFileRequest& request, std::string& file) {
+    const std::string folder = FileDialogStart(request, FileHome());
+    shown_.push_back({"file", request.caption + "\n" + Sj(folder)});
+    std::string sjis;
+    if (texts_.empty()) {
+        if (request.file.empty() || !AcceptStart()) return 0;
+        if (!CheckFileAnswer(request, FileDialogTarget(request, folder, SjisToUtf8(request.file)), sjis).empty())
+            return 0;
+        file = sjis;
+        return 1;
+    }
+    while (!texts_.empty()) {
+        const std::string answer = texts_.front();
+        texts_.pop_front();
+        const std::string refusal = CheckFileAnswer(request, FileDialogTarget(request, folder, answer), sjis);
+        if (refusal.empty()) {
+            file = sjis;
+            return 1;
+        }
+        Message(refusal, "OK");
+    }
+    return 0;
+}
+
+int TScriptedDialogHost::ChooseFont(const TFontRequest& request, std::vector<std::string>& values) {
+    const TFontChoice start = InitialFont(request);
+    shown_.push_back({"font", FontDialogTexts(request).caption + "\n" + start.face});
+    if (texts_.empty()) {
+        if (start.face.empty() || !AcceptStart()) return 0;
+        values = FontValues(start);
+        return 1;
+    }
+    while (!texts_.empty()) {
+        const std::string answer = texts_.front();
+        texts_.pop_front();
+        if (const std::optional<TFontChoice> c = ParseFontAnswer(answer, start)) {
+            values = FontValues(*c);
+            return 1;
+        }
+        Message(Sj("フォントは 名前,サイズ,太字(0/1),斜体(0/1) の形で指定してください。") + "\r\n" + Sj(answer), "OK");
+    }
+    return 0;
 }
 
 }  // namespace zel

@@ -105,9 +105,14 @@ public:
     // The application title shown as every dialog's caption.
     void SetTitle(const std::string& title) { title_ = title; }
     const std::string& Title() const { return title_; }
+    // The game's writable folder (a host path): where a file dialog starts
+    // when the script names no folder or a relative one.
+    void SetFileHome(const std::string& folder) { fileHome_ = folder; }
+    const std::string& FileHome() const { return fileHome_; }
 
 private:
     std::string title_ = "Untitle";
+    std::string fileHome_ = ".";
 };
 
 // SDL message boxes; usable before any window exists.
@@ -129,7 +134,9 @@ public:
 class TScriptedDialogHost final : public IDialogHost {
 public:
     struct Shown {
-        std::string kind;  // "message", "confirm", "confirm3", "close", "text", "list", "view", "clipboard"
+        // "message", "confirm", "confirm3", "close", "text", "list", "view",
+        // "clipboard", "colour", "file", "font"
+        std::string kind;
         std::string text;  // a list: its caption, rows and button captions, one a line
     };
     explicit TScriptedDialogHost(bool echo = false) : echo_(echo) {}
@@ -138,7 +145,11 @@ public:
     // dialog takes queued texts until one is accepted; none left: cancelled.
     void QueueText(const std::string& utf8) { texts_.push_back(utf8); }
     // Answer used when the queue is empty: Confirm yes (1), ConfirmClose quit
-    // (1). A list takes a queued answer as the row index (-1: cancel), and
+    // (1). The colour, file and font pickers take queued texts like a text
+    // input ("$RRGGBB" or "R,G,B"; a file name, relative to the folder the
+    // dialog starts in; "face,size,bold,italic"), a refused one shown as a
+    // message; with no text queued a queued answer 1 accepts what the
+    // picker starts with, any other (or none) cancels. A list takes a queued answer as the row index (-1: cancel), and
     // with none queued its first row that may be chosen; a text viewer
     // answers OK, or cancel for a queued 0.
     void SetDefaultAnswer(int answer) { default_ = answer; }
@@ -153,9 +164,14 @@ public:
                  const std::string& cancel) override;
     int32_t ChooseFromList(const TListRequest& request) override;
     int TextView(const TTextViewRequest& request, std::string& text) override;
+    int PickColour(uint32_t& colour) override;
+    int ChooseFile(const TFileRequest& request, std::string& file) override;
+    int ChooseFont(const TFontRequest& request, std::vector<std::string>& values) override;
 
 private:
     int Next();
+    // With no text queued: 1 when a queued answer 1 accepts the start.
+    bool AcceptStart();
     bool echo_;
     int default_ = 1;
     std::deque<int> answers_;

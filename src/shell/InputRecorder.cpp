@@ -1,5 +1,7 @@
 #include "shell/InputRecorder.h"
 
+#include <cstdio>
+
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
 
@@ -100,14 +102,33 @@ int TRecordingDialogHost::TextView(const TTextViewRequest& request, std::string&
     return Inner().TextView(request, text);
 }
 
-int TRecordingDialogHost::PickColour(uint32_t& colour) { return Inner().PickColour(colour); }
+// The pickers' choices are recorded as the texts a replay answers them with.
+int TRecordingDialogHost::PickColour(uint32_t& colour) {
+    const int r = Inner().PickColour(colour);
+    char text[16];
+    std::snprintf(text, sizeof text, "$%.6x", colour & 0xFFFFFFu);
+    if (r == 1) recorder_.Text(text);
+    else recorder_.Answer(0);
+    return r;
+}
 
 int TRecordingDialogHost::ChooseFile(const TFileRequest& request, std::string& file) {
-    return Inner().ChooseFile(request, file);
+    const int r = Inner().ChooseFile(request, file);
+    std::string path = SjisToUtf8(file);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    if (r == 1) recorder_.Text(path);
+    else recorder_.Answer(0);
+    return r;
 }
 
 int TRecordingDialogHost::ChooseFont(const TFontRequest& request, std::vector<std::string>& values) {
-    return Inner().ChooseFont(request, values);
+    const int r = Inner().ChooseFont(request, values);
+    std::string line;
+    for (size_t i = 0; i < values.size(); ++i) line += (i ? "," : "") + SjisToUtf8(values[i]);
+    if (r == 1) recorder_.Text(line);
+    else recorder_.Answer(0);
+    return r;
 }
 
 }  // namespace zel

@@ -78,6 +78,7 @@ public:
 private:
     IDialogHost& Inner() {
         inner_.SetTitle(Title());
+        inner_.SetFileHome(FileHome());
         return inner_;
     }
     IDialogHost& inner_;

@@ -77,6 +77,8 @@ void TMainWindow::StartUp() {
     LoadSystemSettings(cfg, game->View());
     if (auto d = storage_->OpenGameFile("System\\etc\\Config.txt")) LoadUserSettings(DefaultSettings(), d->View());
     platform_.dialogs->SetTitle(cfg.GameTitle);
+    // A file dialog a script opens starts among the game's own writable files.
+    platform_.dialogs->SetFileHome(WritablePath("."));
     platform_.window->SetCaption(cfg.GameTitle);
     // S5: the system-information module is linked in.
     // S6-S9: user settings, forced window mode, the start-up dialog.

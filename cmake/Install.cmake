@@ -9,6 +9,8 @@
 include(GNUInstallDirs)
 
 install(TARGETS zel RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The video decoder module: zel looks for it in PREFIX/lib/zel (bin/../lib/zel).
+install(TARGETS zel_video_decoder LIBRARY DESTINATION lib/zel)
 foreach(tool zelpack zelanim zelvideo)
   if(TARGET ${tool})
     install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})

@@ -24,7 +24,7 @@ int32_t VideoVolumeMillibels(int32_t volume) {
 
 // ---- the platform player ----------------------------------------------------
 
-TDirectShowPlayer::TDirectShowPlayer(const TVideoPlayerHost& host, std::unique_ptr<TVideoStream> stream)
+TDirectShowPlayer::TDirectShowPlayer(const TVideoPlayerHost& host, std::unique_ptr<IVideoStream> stream)
     : host_(host), stream_(std::move(stream)) {
     width_ = stream_->Info().width;
     height_ = stream_->Info().height;
@@ -185,7 +185,7 @@ bool TZelDirectShowPlayer::Open(const std::string& name) {
         return false;
     }
     std::string why;
-    auto stream = TVideoStream::Open(*path, host_.mixer != nullptr, &why);
+    auto stream = OpenVideoStream(*path, host_.mixer != nullptr, &why);
     if (!stream) {
         lastError_ = why;
         // The script's message names the file; the reason is for the author.

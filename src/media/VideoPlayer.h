@@ -2,7 +2,7 @@
 // the game screen.
 //
 // TDirectShowPlayer is the platform player, one per open file: a
-// TVideoStream (FFmpeg on one decode thread), whose sound is a source of the
+// video stream (FFmpeg on one decode thread, media/VideoSource.h), whose sound is a source of the
 // engine's mixer and whose pictures are drawn by the display as an overlay
 // in the video window's rectangle (game pixels, so it is scaled and
 // letterboxed with the game and is in headless screenshots). Its clock is the
@@ -28,7 +28,7 @@
 #include <optional>
 #include <string>
 
-#include "media/VideoStream.h"
+#include "media/VideoSource.h"
 
 namespace zel {
 
@@ -58,7 +58,7 @@ int32_t VideoVolumeMillibels(int32_t volume);
 
 class TDirectShowPlayer {
 public:
-    TDirectShowPlayer(const TVideoPlayerHost& host, std::unique_ptr<TVideoStream> stream);
+    TDirectShowPlayer(const TVideoPlayerHost& host, std::unique_ptr<IVideoStream> stream);
     ~TDirectShowPlayer();
     TDirectShowPlayer(const TDirectShowPlayer&) = delete;
     TDirectShowPlayer& operator=(const TDirectShowPlayer&) = delete;
@@ -92,7 +92,7 @@ private:
     void ShowPicture();
 
     TVideoPlayerHost host_;
-    std::unique_ptr<TVideoStream> stream_;
+    std::unique_ptr<IVideoStream> stream_;
     int32_t state_ = 0;
     bool ended_ = false, shown_ = false;
     int32_t x_ = 0, y_ = 0, width_ = 0, height_ = 0;

@@ -36,31 +36,20 @@
 #include <thread>
 #include <vector>
 
-#include "sound/Mixer.h"
+#include "media/VideoSource.h"
 
 namespace zel {
-
-struct TVideoPicture {
-    int64_t startMs = 0, endMs = 0;
-    int32_t width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
 
 // Quiets FFmpeg's own log (once for the process).
 void QuietFFmpeg();
 
-class TVideoStream final : public IMixerSource {
+class TVideoStream final : public IVideoStream {
 public:
     // Bytes and duration FFmpeg may read while probing a container.
     static constexpr int64_t kProbeBytes = 4 << 20;
     static constexpr int64_t kAnalyzeMs = 5000;
 
-    struct TInfo {
-        int32_t width = 0, height = 0;
-        int64_t lengthMs = 0;  // the container's duration (0 when unknown)
-        bool hasAudio = false;
-        double frameMs = 40;
-    };
+    using TInfo = TVideoInfo;
 
     // Opens the file at a host path; null with the reason in why. Without
     // sound the sound track is left alone (nothing would ever take it).
@@ -69,38 +58,16 @@ public:
     TVideoStream(const TVideoStream&) = delete;
     TVideoStream& operator=(const TVideoStream&) = delete;
 
-    const TInfo& Info() const { return info_; }
-
-    // Decoding starts at the first Seek (0 to begin at the start).
-    // Forgets every picture and sound queued and starts decoding at ms: the
-    // first picture shown covers ms, the first sound taken is the sound at ms.
-    // Answers the sound frames taken so far (the clock's count goes on).
-    uint64_t Seek(int64_t ms);
-    // The size pictures are converted to: each side within 1 ... 4096, and
-    // at most 2560 x 1440 pixels in all (a larger one keeps its shape).
-    void SetPictureSize(int32_t width, int32_t height);
-    // While not running the mixer takes no sound. Answers the sound frames taken so far.
-    uint64_t SetRunning(bool running);
-    // Linear gain in 1/65536 steps.
-    void SetGain(int32_t gain) { gain_.store(gain); }
-
-    // The latest picture that starts at or before ms, dropping the older
-    // ones; none when no such picture is queued. wait: the frame loop runs
-    // on a fixed clock, so wait (at most two seconds) until the decoder has
-    // caught up with ms rather than show a picture a second run would not.
-    std::optional<TVideoPicture> TakePicture(int64_t ms, bool wait);
-    // Sound frames the mixer has taken since the stream was opened.
-    uint64_t SoundFramesTaken() const;
-    // The same, as a clock that runs on between the mixer's takes: the
-    // frames before the last take, and as much of that take as has had time
-    // to play since (a sound card plays a take after it is taken, so this
-    // is also nearer to what is heard).
-    double SoundFramesPlayed() const;
-    // The sound has run out for good (or there is none).
-    bool SoundDone() const;
-    // Every picture has been taken and every sound frame played.
-    bool Done() const;
-
+    const TInfo& Info() const override { return info_; }
+    uint64_t Seek(int64_t ms) override;
+    void SetPictureSize(int32_t width, int32_t height) override;
+    uint64_t SetRunning(bool running) override;
+    void SetGain(int32_t gain) override { gain_.store(gain); }
+    std::optional<TVideoPicture> TakePicture(int64_t ms, bool wait) override;
+    uint64_t SoundFramesTaken() const override;
+    double SoundFramesPlayed() const override;
+    bool SoundDone() const override;
+    bool Done() const override;
     // IMixerSource: the render thread.
     void MixInto(int32_t* acc, size_t frames, bool synchronous) override;
 

@@ -8,6 +8,7 @@
 // third saves while the video plays and loads the save after closing it.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,6 +44,21 @@ fs::path MakeGame(const fs::path& work, const std::string& script) {
 int DumpInt(const std::string& dump, const std::string& name) {
     const std::string v = DumpValue(dump, name);
     return v.empty() ? -99999 : std::stoi(v);
+}
+
+// The engine does not load FFmpeg at start: its decoder is a module loaded
+// on the first video (which the tests above play).
+TEST(VideoGame, TheEngineStartsWithoutTheVideoLibraries) {
+    std::FILE* p = ::popen((std::string("ldd '") + ZEL_BIN + "' 2>&1").c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string libs;
+    char buf[512];
+    while (std::fgets(buf, sizeof buf, p)) libs += buf;
+    ::pclose(p);
+    EXPECT_NE(libs.find("libSDL2"), std::string::npos) << libs;
+    for (const char* lib : {"libavcodec", "libavformat", "libswscale", "libswresample"})
+        EXPECT_EQ(libs.find(lib), std::string::npos) << lib;
+    EXPECT_TRUE(fs::exists(fs::path(ZEL_BIN).parent_path() / "zelvideodec.so"));
 }
 
 TEST(VideoGame, PlaysToItsEndWithItsSoundAndPicturesInItsWindow) {

@@ -470,3 +470,9 @@ int64_t TVideoStream::DecodeAllForMeasurement() {
 }
 
 }  // namespace zel
+
+extern "C" __attribute__((visibility("default"))) zel::IVideoStream* zel_open_video_stream(const char* hostPath,
+                                                                                           int withSound,
+                                                                                           std::string* why) {
+    return zel::TVideoStream::Open(hostPath, withSound != 0, why).release();
+}

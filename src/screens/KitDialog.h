@@ -10,14 +10,13 @@
 #include <vector>
 
 #include "screens/DialogModel.h"
+#include "screens/KitModal.h"
 #include "screens/WidgetKit.h"
 
 namespace zel {
 
-class TKitDialog {
+class TKitDialog final : public IKitModal {
 public:
-    enum class Step { Running, Done, Refused };
-
     TKitDialog(TDialogContent content, const TKitPainter& painter);
     // Checks the field's text when the button of result 1 is pressed: empty
     // accepts (sjis the text to keep), else the message to show.
@@ -25,13 +24,13 @@ public:
     // The viewer's copy button (result kCopyResult): the whole text goes here.
     std::function<void(const std::string& sjis)> copy;
 
-    void Layout(int32_t screenWidth, int32_t screenHeight);
-    Step Handle(const TKitEvent& e);
-    void Draw(TARGB8888& canvas) const;
+    void Layout(int32_t screenWidth, int32_t screenHeight) override;
+    Step Handle(const TKitEvent& e) override;
+    void Draw(TARGB8888& canvas) const override;
 
-    int32_t Result() const { return result_; }
+    int32_t Result() const override { return result_; }
     // The refusal of the last Refused step (Shift-JIS).
-    const std::string& Refusal() const { return refusal_; }
+    const std::string& Refusal() const override { return refusal_; }
     // The field's text as accepted or edited (Shift-JIS).
     const std::string& FieldText() const { return fieldSjis_; }
     TKitTextField& Field() { return field_; }
@@ -44,8 +43,8 @@ public:
     size_t Focus() const { return focus_; }
     bool FieldFocused() const { return fieldFocused_; }
     // Whether typed text goes somewhere (the field, an editable viewer), and where.
-    bool WantsText() const { return fieldFocused_ || content_.viewEditable; }
-    const TRect& TextRect() const { return fieldFocused_ ? field_.rect : view_.rect; }
+    bool WantsText() const override { return fieldFocused_ || content_.viewEditable; }
+    TRect TextRect() const override { return fieldFocused_ ? field_.rect : view_.rect; }
     // The viewer's text, as edited (Shift-JIS).
     const std::string& ViewText() const { return content_.viewText; }
 

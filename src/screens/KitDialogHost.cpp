@@ -1,18 +1,21 @@
 #include "screens/KitDialogHost.h"
 
+#include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
+#include "platform/SystemFonts.h"
 #include "screens/EngineDialogs.h"
 #include "screens/KitDialog.h"
+#include "screens/KitPickers.h"
 
 namespace zel {
 
-void ComposeDialogFrame(const TARGB8888& backdrop, const TKitDialog& dialog, TARGB8888& frame) {
+void ComposeDialogFrame(const TARGB8888& backdrop, const IKitModal& dialog, TARGB8888& frame) {
     frame.AssignImage(backdrop);
     frame.FillRectEx(0, 0, frame.Width(), frame.Height(), kitcolour::Shade, 2, 0, 1024);
     dialog.Draw(frame);
 }
 
-int32_t TKitDialogHost::Run(TKitDialog& dialog) {
+int32_t TKitDialogHost::Run(IKitModal& dialog) {
     TARGB8888 backdrop, frame;
     surface_.Capture(backdrop);
     dialog.Layout(backdrop.Width(), backdrop.Height());
@@ -28,13 +31,13 @@ int32_t TKitDialogHost::Run(TKitDialog& dialog) {
         events.clear();
         if (!surface_.Wait(events)) events.emplace_back(TKitEvent::Close);
         for (const TKitEvent& e : events) {
-            const TKitDialog::Step step = dialog.Handle(e);
-            if (step == TKitDialog::Step::Done) {
+            const IKitModal::Step step = dialog.Handle(e);
+            if (step == IKitModal::Step::Done) {
                 if (textOn) surface_.SetTextInput(false, {});
                 surface_.Show(backdrop);
                 return dialog.Result();
             }
-            if (step == TKitDialog::Step::Refused) {
+            if (step == IKitModal::Step::Refused) {
                 TKitDialog refusal(MakeMessageDialog("", dialog.Refusal(), "", Title()), painter_);
                 if (textOn) surface_.SetTextInput(false, {});
                 textOn = false;
@@ -45,7 +48,7 @@ int32_t TKitDialogHost::Run(TKitDialog& dialog) {
     }
 }
 
-int32_t TKitDialogHost::RunOuter(TKitDialog& dialog) {
+int32_t TKitDialogHost::RunOuter(IKitModal& dialog) {
     const int32_t r = Run(dialog);
     surface_.Finished();
     return r;
@@ -148,6 +151,36 @@ int TKitDialogHost::TextView(const TTextViewRequest& request, std::string& text)
     const int ok = RunOuter(d) == 1 ? 1 : 0;
     if (ok && request.editable) text = d.ViewText();
     return ok;
+}
+
+int TKitDialogHost::PickColour(uint32_t& colour) {
+    if (!surface_.Ready()) return fallback_.PickColour(colour);
+    TKitColourPicker d(colour, ApplyCaption(Sj("色の設定"), Title()), painter_);
+    if (RunOuter(d) != 1) return 0;
+    colour = d.Colour();
+    return 1;
+}
+
+int TKitDialogHost::ChooseFile(const TFileRequest& request, std::string& file) {
+    if (!surface_.Ready()) {
+        fallback_.SetFileHome(FileHome());
+        return fallback_.ChooseFile(request, file);
+    }
+    TKitFileDialog d(request, FileHome(), Title(), painter_);
+    if (RunOuter(d) != 1) return 0;
+    file = d.Answer();
+    return 1;
+}
+
+int TKitDialogHost::ChooseFont(const TFontRequest& request, std::vector<std::string>& values) {
+    if (!surface_.Ready()) return fallback_.ChooseFont(request, values);
+    std::vector<std::string> families = families_;
+    if (families.empty())
+        for (const TFontFamily& f : JapaneseFontFamilies()) families.push_back(f.name);
+    TKitFontDialog d(request, std::move(families), Title(), painter_);
+    if (RunOuter(d) != 1) return 0;
+    values = FontValues(d.Choice());
+    return 1;
 }
 
 }  // namespace zel

@@ -4,6 +4,7 @@
 // platform's message boxes) answers instead.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "platform/Dialogs.h"
@@ -12,7 +13,7 @@
 namespace zel {
 
 class TARGB8888;
-class TKitDialog;
+class IKitModal;
 
 // Where a modal dialog is shown and where its input comes from.
 class IDialogSurface {
@@ -54,19 +55,27 @@ public:
     // The character cell of the dialogs' text, in screen pixels.
     void SetCell(int32_t cell) { painter_ = TKitPainter(painter_.Fonts(), cell); }
 
+    int PickColour(uint32_t& colour) override;
+    int ChooseFile(const TFileRequest& request, std::string& file) override;
+    int ChooseFont(const TFontRequest& request, std::vector<std::string>& values) override;
+    // The font families the font dialog offers (Shift-JIS); none set: the
+    // Japanese families fontconfig knows.
+    void SetFontFamilies(std::vector<std::string> families) { families_ = std::move(families); }
+
     // Runs one dialog to its answer (refusals shown as nested messages).
-    int32_t Run(TKitDialog& dialog);
+    int32_t Run(IKitModal& dialog);
 
 private:
     // Run, then tells the surface that the dialog is over.
-    int32_t RunOuter(TKitDialog& dialog);
+    int32_t RunOuter(IKitModal& dialog);
 
     IDialogSurface& surface_;
     TKitPainter painter_;
     IDialogHost& fallback_;
+    std::vector<std::string> families_;
 };
 
 // The frame a dialog shows: the screen shaded, the dialog over it.
-void ComposeDialogFrame(const TARGB8888& backdrop, const TKitDialog& dialog, TARGB8888& frame);
+void ComposeDialogFrame(const TARGB8888& backdrop, const IKitModal& dialog, TARGB8888& frame);
 
 }  // namespace zel

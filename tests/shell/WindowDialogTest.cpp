@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -18,12 +19,14 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/PngWriter.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlInput.h"
 #include "platform/Window.h"
 #include "screens/EngineDialogs.h"
 #include "screens/KitDialog.h"
 #include "screens/KitDialogHost.h"
+#include "screens/KitPickers.h"
 #include "shell/EngineFonts.h"
 #include "shell/SystemConfigLib.h"
 #include "shell/WindowDialogSurface.h"
@@ -219,6 +222,34 @@ TEST_F(WindowDialogTest, ConfirmIsDrawnInTheWindowAndAnsweredByClickOrKey) {
         EXPECT_EQ(restored, kW * kH);
         EXPECT_GT(g.display->FramesShown(), framesAtInput);
     }
+}
+
+// The colour picker in the game window: drawn over the shaded game at its
+// starting colour (its picture written as a PNG beside the test program),
+// End and Enter pick full red.
+TEST_F(WindowDialogTest, ColourPickerIsDrawnInTheWindowAndAnsweredByKeys) {
+    TGameWindow g;
+    g.GiveFonts();
+    TKitColourPicker layout(0x3080C0u, "", g.host->Painter());
+    layout.Layout(kW, kH);
+    const TRect swatch = layout.Swatch();
+    g.PushKey(SDL_KEYDOWN, SDL_SCANCODE_END);
+    g.PushKey(SDL_KEYDOWN, SDL_SCANCODE_RETURN);
+    std::vector<uint32_t> shown;
+    g.surface->passOn = [&](const SDL_Event&) {
+        if (shown.empty()) shown = g.display->BackBuffer();
+    };
+    uint32_t colour = 0x3080C0u;
+    EXPECT_EQ(g.host->PickColour(colour), 1);
+    EXPECT_EQ(colour, 0xFF80C0u);
+    EXPECT_TRUE(g.fallback.History().empty());
+    ASSERT_EQ(shown.size(), size_t(kW * kH));
+    EXPECT_EQ(shown[size_t((swatch.top + swatch.bottom) / 2 * kW + (swatch.left + swatch.right) / 2)], 0xFF3080C0u);
+    EXPECT_TRUE(Darker(shown[size_t(2 * kW + 2)], kBackdrop));
+    const std::filesystem::path dir = std::filesystem::path(ZEL_BINARY_DIR) / "test-output" / "dialogs";
+    std::filesystem::create_directories(dir);
+    EXPECT_TRUE(
+        WritePngFile((dir / "window-colour.png").string(), shown.data(), kW, kH, static_cast<ptrdiff_t>(kW) * 4, true));
 }
 
 // The three-way question, the quick-load list and the text viewer in the

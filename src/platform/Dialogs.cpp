@@ -205,20 +205,27 @@ int TScriptedDialogHost::ChooseFile(const TFileRequest& request, std::string& fi
     std::string sjis;
     if (texts_.empty()) {
         if (request.file.empty() || !AcceptStart()) return 0;
-        if (!CheckFileAnswer(request, FileDialogTarget(request, folder, SjisToUtf8(request.file)), sjis).empty())
-            return 0;
+        const std::string target = FileDialogTarget(request, folder, SjisToUtf8(request.file));
+        if (!CheckFileAnswer(request, target, sjis).empty()) return 0;
+        const std::string question = OverwriteQuestion(request, target);
+        if (!question.empty() && Confirm(question, OverwriteYes(), OverwriteNo()) != 1) return 0;
         file = sjis;
         return 1;
     }
     while (!texts_.empty()) {
         const std::string answer = texts_.front();
         texts_.pop_front();
-        const std::string refusal = CheckFileAnswer(request, FileDialogTarget(request, folder, answer), sjis);
-        if (refusal.empty()) {
-            file = sjis;
-            return 1;
+        const std::string target = FileDialogTarget(request, folder, answer);
+        const std::string refusal = CheckFileAnswer(request, target, sjis);
+        if (!refusal.empty()) {
+            Message(refusal, "OK");
+            continue;
         }
-        Message(refusal, "OK");
+        // A file that exists is replaced only when the player says so.
+        const std::string question = OverwriteQuestion(request, target);
+        if (!question.empty() && Confirm(question, OverwriteYes(), OverwriteNo()) != 1) continue;
+        file = sjis;
+        return 1;
     }
     return 0;
 }

@@ -165,6 +165,14 @@ std::string CheckFileAnswer(const TFileRequest& request, const std::string& host
     return {};
 }
 
+std::string OverwriteQuestion(const TFileRequest& request, const std::string& hostFile) {
+    if (!request.save || !IsFile(hostFile)) return {};
+    return Sj(hostFile) + "\r\n" + Sj("は既にあります。上書きしますか？");
+}
+
+std::string OverwriteYes() { return Sj("はい(Y)"); }
+std::string OverwriteNo() { return Sj("いいえ(N)"); }
+
 std::optional<uint32_t> ParseColourAnswer(std::string_view text) {
     text = TrimBlanks(text);
     if (!text.empty() && (text[0] == '$' || text[0] == '#')) {

@@ -44,6 +44,13 @@ std::string FileDialogTarget(const TFileRequest& request, const std::string& fol
 // separators) in sjis: empty when accepted, else the message to show.
 // An open dialog wants an existing file; neither wants a folder.
 std::string CheckFileAnswer(const TFileRequest& request, const std::string& hostFile, std::string& sjis);
+// The question a save dialog asks before it answers a file that exists
+// (Shift-JIS), so that a player never replaces a file unasked; empty when
+// there is nothing to ask.
+std::string OverwriteQuestion(const TFileRequest& request, const std::string& hostFile);
+// The captions of that question's buttons (Shift-JIS).
+std::string OverwriteYes();
+std::string OverwriteNo();
 
 // A colour typed as "$RRGGBB", "#RRGGBB" (one to six hexadecimal digits) or
 // "R,G,B" (decimal 0..255), as 0xRRGGBB; nullopt when it is none of these.

@@ -167,9 +167,21 @@ int TKitDialogHost::ChooseFile(const TFileRequest& request, std::string& file) {
         return fallback_.ChooseFile(request, file);
     }
     TKitFileDialog d(request, FileHome(), Title(), painter_);
-    if (RunOuter(d) != 1) return 0;
-    file = d.Answer();
-    return 1;
+    // A file that exists is replaced only when the player says so; "no"
+    // goes back to the dialog.
+    for (;;) {
+        if (Run(d) != 1) break;
+        const std::string question = OverwriteQuestion(request, d.Target());
+        if (!question.empty()) {
+            TKitDialog ask(MakeConfirmDialog("", question, OverwriteYes(), OverwriteNo(), Title()), painter_);
+            if (Run(ask) != 1) continue;
+        }
+        surface_.Finished();
+        file = d.Answer();
+        return 1;
+    }
+    surface_.Finished();
+    return 0;
 }
 
 int TKitDialogHost::ChooseFont(const TFontRequest& request, std::vector<std::string>& values) {

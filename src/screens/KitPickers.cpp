@@ -284,7 +284,8 @@ void TKitFileDialog::Refresh() {
     if (DIR* d = ::opendir(folder_.c_str())) {
         while (const dirent* de = ::readdir(d)) {
             const std::string name = de->d_name;
-            if (name == "." || name == "..") continue;
+            // Hidden entries are not listed (a typed name still reaches them).
+            if (name.empty() || name[0] == '.') continue;
             if (IsFolderPath(Join(folder_, name))) folders.push_back({name, true});
             else if (MatchFileFilter(name, filters_[static_cast<size_t>(filter_.selected)])) files.push_back({name});
         }
@@ -347,7 +348,8 @@ IKitModal::Step TKitFileDialog::Accept() {
         field_.SetText({});
         return Step::Running;
     }
-    refusal_ = CheckFileAnswer(request_, FileDialogTarget(request_, folder_, typed), answer_);
+    target_ = FileDialogTarget(request_, folder_, typed);
+    refusal_ = CheckFileAnswer(request_, target_, answer_);
     if (!refusal_.empty()) return Step::Refused;
     result_ = 1;
     return Step::Done;

@@ -98,6 +98,8 @@ public:
     TRect TextRect() const override { return field_.rect; }
     // The chosen file as the script gets it (Shift-JIS, "\" separators).
     const std::string& Answer() const { return answer_; }
+    // The chosen file as a host path (UTF-8).
+    const std::string& Target() const { return target_; }
     const std::string& Folder() const { return folder_; }
     const TKitRows& Entries() const { return list_; }
     const TKitTextField& Field() const { return field_; }
@@ -116,7 +118,7 @@ private:
 
     TFileRequest request_;
     std::vector<TFileFilter> filters_;
-    std::string folder_, answer_;
+    std::string folder_, answer_, target_;
     std::vector<TEntry> entries_;
     TKitLabel where_;
     TKitTextField field_;

@@ -187,9 +187,20 @@ TEST(ScriptedDialogHost, PickersTakeQueuedTexts) {
     host.QueueAnswer(0);
     EXPECT_EQ(host.ChooseFile(open, file), 0);
 
+    // A save over a file that exists asks; "no" takes the next name.
+    TFileRequest save;
+    save.save = true;
+    save.extension = "txt";
+    host.QueueText("a");
+    host.QueueText("fresh");
+    host.QueueAnswer(0);
+    EXPECT_EQ(host.ChooseFile(save, file), 1);
+    EXPECT_EQ(file.substr(file.size() - 10), "\\fresh.txt");
+
     std::vector<std::string> kinds;
     for (const auto& s : host.History()) kinds.push_back(s.kind);
-    EXPECT_EQ(kinds, (std::vector<std::string>{"colour", "message", "file", "font", "colour", "font", "file"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"colour", "message", "file", "font", "colour", "font", "file", "file",
+                                               "confirm"}));
 }
 
 }  // namespace

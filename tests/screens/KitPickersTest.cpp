@@ -335,6 +335,18 @@ TEST(KitDialogHost, PickersAnswerThroughTheWindow) {
     std::vector<std::string> values;
     EXPECT_EQ(host.ChooseFont(font, values), 1);
     EXPECT_EQ(values, (std::vector<std::string>{"IPAGothic", "16", "1", "0"}));
+    // Saving over a file that exists asks first; "no" goes back to the dialog.
+    TFileRequest save;
+    save.save = true;
+    save.extension = "txt";
+    surface.batches.push_back({Text("a"), Key(kitkey::Enter)});
+    surface.batches.push_back({Key('N')});
+    surface.batches.push_back({Key(kitkey::Enter)});
+    surface.batches.push_back({Key('Y')});
+    file.clear();
+    EXPECT_EQ(host.ChooseFile(save, file), 1);
+    EXPECT_EQ(file, ScriptPath(t.Home() + "/a.txt"));
+    EXPECT_TRUE(surface.batches.empty());
     // The window closing cancels.
     EXPECT_EQ(host.PickColour(colour), 0);
 }

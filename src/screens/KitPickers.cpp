@@ -151,6 +151,15 @@ IKitModal::Step TKitPickerBase::Common(const TKitEvent& e, bool& handled) {
                     }
                     if (focus_ == controls_ || e.key == kitkey::Enter) return Accept();
                     break;
+                // Arrows a control did not take move the focus, so a game
+                // pad's d-pad reaches every control and button.
+                case kitkey::Up:
+                case kitkey::Down: focus_ = (focus_ + (e.key == kitkey::Up ? all - 1 : 1)) % all; return Step::Running;
+                case kitkey::Left:
+                case kitkey::Right:
+                    if (focus_ < controls_) break;
+                    focus_ = e.key == kitkey::Left ? controls_ : controls_ + 1;
+                    return Step::Running;
                 default: break;
             }
             break;
@@ -234,10 +243,6 @@ IKitModal::Step TKitColourPicker::Handle(const TKitEvent& e) {
             default: break;
         }
     }
-    const int32_t all = controls_ + 2;
-    if (e.key == kitkey::Up) focus_ = (focus_ + all - 1) % all;
-    if (e.key == kitkey::Down) focus_ = (focus_ + 1) % all;
-    if (focus_ >= 3 && (e.key == kitkey::Left || e.key == kitkey::Right)) focus_ = e.key == kitkey::Left ? 3 : 4;
     return Step::Running;
 }
 
@@ -507,6 +512,10 @@ IKitModal::Step TKitFontDialog::Handle(const TKitEvent& e) {
         case TKitEvent::Key:
             if (focus_ == 0 && (e.key == kitkey::Up || e.key == kitkey::Down)) {
                 list_.Select(list_.selected + (e.key == kitkey::Up ? -1 : 1), painter_);
+                return Step::Running;
+            }
+            if (focus_ == 0 && e.key == kitkey::Right) {  // on to the size (a pad has no Tab)
+                focus_ = 1;
                 return Step::Running;
             }
             if (focus_ == 1 && (e.key == kitkey::Left || e.key == kitkey::Right || e.key == kitkey::PageUp ||

@@ -83,6 +83,15 @@ TEST(KitColourPicker, KeysMoveTheSlidersAndEnterAccepts) {
     cancelled.Handle(Key(kitkey::Right));
     EXPECT_EQ(cancelled.Handle(Key(kitkey::Esc)), IKitModal::Step::Done);
     EXPECT_EQ(cancelled.Result(), 0);
+    // Arrows a slider does not take move the focus: Up from the top to the
+    // cancel button, Left to OK.
+    TKitColourPicker pad(0, "", painter);
+    pad.Handle(Key(kitkey::Up));
+    EXPECT_EQ(pad.Focus(), 4);
+    pad.Handle(Key(kitkey::Left));
+    EXPECT_EQ(pad.Focus(), 3);
+    pad.Handle(Key(kitkey::Down));
+    EXPECT_EQ(pad.Focus(), 4);
     // Tab to the cancel button, then Space presses it.
     TKitColourPicker tabbed(0, "", painter);
     for (int i = 0; i < 4; ++i) tabbed.Handle(Key(kitkey::Tab));
@@ -214,6 +223,7 @@ TEST(KitFileDialog, OpenByRowsAndKeys) {
     EXPECT_EQ(d.Folder(), t.Home());
     // Down to the file: its name goes into the field; Enter opens it.
     for (int i = 0; i < 4; ++i) d.Handle(Key(kitkey::Down));
+    EXPECT_EQ(d.Focus(), 1);
     EXPECT_EQ(d.Field().Text(), "a.txt");
     EXPECT_EQ(d.Handle(Key(kitkey::Enter)), IKitModal::Step::Done);
     EXPECT_EQ(d.Result(), 1);
@@ -272,12 +282,12 @@ TEST(KitFontDialog, FamiliesSizeAndStyleFromTheScriptsArguments) {
     EXPECT_EQ(d.Choice().face, Sj("ＭＳ ゴシック"));
     EXPECT_TRUE(d.Choice().italic);
     d.Handle(Key(kitkey::Down));
-    d.Handle(Key(kitkey::Tab));
+    d.Handle(Key(kitkey::Right));  // the size
     d.Handle(Key(kitkey::Right));
     d.Handle(Key(kitkey::PageUp));  // 12 + 1 + 10
-    d.Handle(Key(kitkey::Tab));
-    d.Handle(Key(kitkey::Space));  // bold
-    Click(d, d.Italic().rect);     // italic off
+    d.Handle(Key(kitkey::Down));    // bold
+    d.Handle(Key(kitkey::Space));   // bold
+    Click(d, d.Italic().rect);      // italic off
     const TFontChoice c = d.Choice();
     EXPECT_EQ(c.face, "IPAGothic");
     EXPECT_EQ(c.size, 23);

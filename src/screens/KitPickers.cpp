@@ -320,8 +320,7 @@ void TKitFileDialog::Layout(int32_t screenWidth, int32_t screenHeight) {
     where_.y = y;
     y += painter_.Cell() + 4;
     list_.rect = {x, y, right, y + rows * line + 4};
-    list_.Select(list_.selected, painter_);
-    if (list_.selected < 0) list_.selected = -1;
+    if (list_.selected >= 0) list_.Select(list_.selected, painter_);  // kept in view; none stays none
     y = list_.rect.bottom + kGap;
     field_.rect = {x, y, right, y + bh};
     y += bh + kGap;

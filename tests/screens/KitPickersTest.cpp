@@ -192,6 +192,7 @@ TEST(KitFileDialog, ListsFoldersFirstThenTheFilesTheFilterMatches) {
     d.Layout(640, 480);
     EXPECT_EQ(d.Folder(), t.Home());
     EXPECT_EQ(d.Entries().rows, (std::vector<std::string>{"[..]", "[Album]", "[sub]", "a.txt"}));
+    EXPECT_EQ(d.Entries().selected, -1);  // nothing chosen until the player does
     // The second filter, by key and by a press on its right half.
     d.Handle(Key(kitkey::Tab));
     d.Handle(Key(kitkey::Tab));

@@ -51,4 +51,25 @@ TEST(PickersGame, AColourAFileAndAFontComeBackToTheScript) {
     std::filesystem::remove_all(work);
 }
 
+// zel --record writes the pickers' choices as the lines that answer them,
+// so the recording replays to the same answers.
+TEST(PickersGame, ARecordingReplaysThePickersChoices) {
+    const auto work = WorkFolder("pickers_record");
+    const std::filesystem::path rec = work / "recorded.txt";
+    const RunResult first =
+        RunGame("pickers", work,
+                {.frames = 5, .input = GameFile("pickers", "play.txt"), .extra = "--record '" + rec.string() + "'"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    std::string recording;
+    zel::ReadWholeFile(rec.string(), recording);
+    for (const char* line : {"text $ff8000", "text IPAGothic,24,1,0", "answer 0", "data0.pack", "notes.txt"})
+        EXPECT_NE(recording.find(line), std::string::npos) << line << "\n" << recording;
+    EXPECT_EQ(recording.find("missing.pack"), std::string::npos) << recording;  // refused: not a choice
+    const RunResult replay = RunGame("pickers", work, {.frames = 5, .input = rec.string()});
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    EXPECT_EQ(replay.dump, first.dump);
+    EXPECT_EQ(DumpValue(replay.dump, "colourText"), "$ff8000");
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace

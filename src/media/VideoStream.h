@@ -95,7 +95,6 @@ private:
     uint64_t generation_ = 0;
     int32_t pictureWidth_ = 0, pictureHeight_ = 0;
     std::deque<TVideoPicture> pictures_;
-    size_t queuedPackets_ = 0;
     bool demuxDone_ = false, videoFlushed_ = false, audioFlushed_ = false;
     std::deque<int16_t> sound_;  // interleaved stereo
     bool running_ = false;

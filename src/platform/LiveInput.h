@@ -35,6 +35,9 @@ struct TLiveInput {
     // write fields directly and are not reported.
     enum class Change : uint8_t { Move, Down, Up, Wheel };
     std::function<void(Change what, int32_t a, int32_t b)> onChange;
+    // Called by the engine's input device just before it samples this state
+    // (the game pad's stick moves the pointer for the time gone by).
+    std::function<void()> beforeSample;
 
     void KeyDown(int slot);
     void KeyUp(int slot);

@@ -95,6 +95,31 @@ int32_t VirtualKeyOfPadButton(int button) {
     }
 }
 
+namespace {
+
+TPadButton PadButtonOfSdl(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A: return TPadButton::A;
+        case SDL_CONTROLLER_BUTTON_B: return TPadButton::B;
+        case SDL_CONTROLLER_BUTTON_X: return TPadButton::X;
+        case SDL_CONTROLLER_BUTTON_Y: return TPadButton::Y;
+        case SDL_CONTROLLER_BUTTON_BACK: return TPadButton::Back;
+        case SDL_CONTROLLER_BUTTON_GUIDE: return TPadButton::Guide;
+        case SDL_CONTROLLER_BUTTON_START: return TPadButton::Start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK: return TPadButton::LeftStick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return TPadButton::RightStick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return TPadButton::LeftShoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return TPadButton::RightShoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return TPadButton::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return TPadButton::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return TPadButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return TPadButton::Right;
+        default: return TPadButton::None;
+    }
+}
+
+}  // namespace
+
 int32_t VirtualKeyOfPadName(std::string_view name) {
     std::string n(name);
     if (n == "up" || n == "down" || n == "left" || n == "right") n = "dp" + n;
@@ -107,6 +132,7 @@ TSdlInputMapper::~TSdlInputMapper() {
 }
 
 void TSdlInputMapper::ReleaseAll() {
+    pad_.ReleaseAll();
     live_.down.fill(0);
     for (uint8_t& s : sides_) s = 0;
 }
@@ -193,28 +219,15 @@ void TSdlInputMapper::Apply(const SDL_Event& e) {
             }
             break;
         case SDL_CONTROLLERAXISMOTION: {
-            // The left stick pushed past about half way plays the arrow keys.
-            const bool x = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX, y = e.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY;
-            if (!x && !y) break;
-            const int negative = x ? 37 : 38, positive = x ? 39 : 40;
-            const uint8_t bit = x ? 1 : 2;
-            const int32_t v = e.caxis.value;
-            auto set = [&](int slot, bool on, uint8_t& held) {
-                if (on == ((held & bit) != 0)) return;
-                held = on ? (held | bit) : (held & ~bit);
-                if (on) live_.KeyDown(slot);
-                else live_.KeyUp(slot);
-            };
-            set(negative, v < -kStickThreshold, stickNegative_);
-            set(positive, v > kStickThreshold, stickPositive_);
+            using A = TPadInput::Axis;
+            static constexpr A kAxes[] = {A::LeftX, A::LeftY, A::RightX, A::RightY, A::LeftTrigger, A::RightTrigger};
+            if (e.caxis.axis < std::size(kAxes)) pad_.Move(kAxes[e.caxis.axis], e.caxis.value);
             break;
         }
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP:
-            if (const int32_t vk = VirtualKeyOfPadButton(e.cbutton.button)) {
-                if (e.type == SDL_CONTROLLERBUTTONDOWN) live_.KeyDown(vk);
-                else live_.KeyUp(vk);
-            }
+            if (const TPadButton b = PadButtonOfSdl(e.cbutton.button); b != TPadButton::None)
+                pad_.Button(b, e.type == SDL_CONTROLLERBUTTONDOWN);
             break;
         default: break;
     }

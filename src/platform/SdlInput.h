@@ -4,11 +4,12 @@
 // slot 16..18), the three mouse buttons and the two side buttons (5, 6), the
 // wheel, window focus, game pads and the IME.
 //
-// A game pad plays like mouse and keyboard: the d-pad and the left stick (past
-// half way) give the arrow keys, A the left button (click, or choose what the
-// pointer is on), B the right button (cancel), Start Esc (the menu), Back
-// Backspace, the shoulder buttons Page Up and Page Down, X Ctrl (skip while
-// held) and Y Space.
+// A game pad plays like mouse and keyboard through TPadInput
+// (platform/PadInput.h): the left stick moves the pointer, the d-pad and the
+// right stick give the arrow keys, and the other buttons play what the
+// player's pad settings assign them (by default A the left button, B the
+// right button, Start Esc, Back Backspace, the shoulder buttons Page Up and
+// Page Down, X Ctrl, Y Space, the triggers the wheel).
 //
 // While the IME composes (a text-editing event with a non-empty
 // composition), the keys it uses are its own: Enter, Space, Esc, Backspace,
@@ -21,6 +22,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/PadInput.h"
 
 union SDL_Event;
 
@@ -36,7 +39,8 @@ bool ImeOwnsKey(int32_t vk);
 // The Enter that commits a composition arrives at most this long (ms) after
 // the committed text, and is the IME's too.
 constexpr uint32_t kImeCommitEnterMs = 50;
-// The slot a game-pad button (SDL_GameControllerButton) plays; 0 for none.
+// The slot a game-pad button (SDL_GameControllerButton) plays with the
+// default assignments (the engine's own dialogs read the pad so); 0 for none.
 int32_t VirtualKeyOfPadButton(int button);
 // The slot of a pad button named as the headless input script names them
 // ("a", "b", "start", "up", "down", "left", "right", or any SDL button
@@ -45,7 +49,7 @@ int32_t VirtualKeyOfPadName(std::string_view name);
 
 class TSdlInputMapper {
 public:
-    explicit TSdlInputMapper(TLiveInput& live) : live_(live) {}
+    explicit TSdlInputMapper(TLiveInput& live) : live_(live), pad_(live) {}
     ~TSdlInputMapper();
     TSdlInputMapper(const TSdlInputMapper&) = delete;
     TSdlInputMapper& operator=(const TSdlInputMapper&) = delete;
@@ -55,6 +59,8 @@ public:
     // Every key and button up, as when the window loses the focus (input
     // that went elsewhere, such as to a dialog, ends nothing in the game).
     void ReleaseAll();
+    // The pad's assignments, pointer speed and dead zone.
+    TPadInput& Pad() { return pad_; }
     // Text the IME (or the keyboard) committed, UTF-8.
     std::function<void(const std::string& utf8)> onText;
 
@@ -66,8 +72,7 @@ private:
     uint32_t committedAt_ = 0;
     bool committed_ = false;
     uint8_t sides_[3] = {0, 0, 0};  // Shift, Ctrl, Alt: bit 0 left, bit 1 right
-    static constexpr int32_t kStickThreshold = 16000;
-    uint8_t stickNegative_ = 0, stickPositive_ = 0;  // bit 0 x, bit 1 y
+    TPadInput pad_;
     std::vector<void*> pads_;
 };
 

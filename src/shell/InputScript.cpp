@@ -5,7 +5,8 @@
 
 #include "base/Sjis.h"
 #include "base/SjisText.h"
-#include "platform/SdlInput.h"
+#include "platform/LiveInput.h"
+#include "platform/PadInput.h"
 #include "shell/uInputDevice.h"
 
 namespace zel {
@@ -78,10 +79,17 @@ bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, st
             if (!need(1) || !Int(w[2], x) || x == 0) return fail("wheel wants a step count other than 0");
             push(TInputEvent::Wheel, x, 0, frame);
         } else if (kind == "pad") {
-            if (!need(1) || !(code = VirtualKeyOfPadName(w[2])))
-                return fail("pad wants a, b, start, up, down, left or right");
-            push(TInputEvent::Down, code, 0, frame);
-            push(TInputEvent::Up, code, 0, frame + 1);
+            const std::optional<TPadButton> b = need(1) ? PadButtonOfName(w[2]) : std::nullopt;
+            if (!b || *b == TPadButton::None)
+                return fail(
+                    "pad wants a, b, x, y, back, guide, start, leftstick, rightstick, leftshoulder, "
+                    "rightshoulder, lefttrigger, righttrigger, up, down, left or right");
+            push(TInputEvent::PadDown, static_cast<int32_t>(*b), 0, frame);
+            push(TInputEvent::PadUp, static_cast<int32_t>(*b), 0, frame + 1);
+        } else if (kind == "stick") {
+            if (!need(2) || !Int(w[2], x) || !Int(w[3], y) || x < -100 || x > 100 || y < -100 || y > 100)
+                return fail("stick wants X Y, each -100 .. 100");
+            push(TInputEvent::Stick, x, y, frame);
         } else if (kind == "answer") {
             if (!need(1) || !Int(w[2], x) || x < -1 || x > 1) return fail("answer wants 1, 0 or -1");
             push(TInputEvent::Answer, x, 0, frame);
@@ -107,7 +115,14 @@ bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, st
     return true;
 }
 
+TInputReplay::~TInputReplay() = default;
+
 void TInputReplay::Deliver(int32_t frame, TLiveInput& live) {
+    auto padOf = [&]() -> TPadInput& {
+        if (pad) return *pad;
+        if (!ownPad_) ownPad_ = std::make_unique<TPadInput>(live);
+        return *ownPad_;
+    };
     for (; next_ < events_.size() && events_[next_].frame <= frame; ++next_) {
         const TInputEvent& e = events_[next_];
         switch (e.kind) {
@@ -120,6 +135,14 @@ void TInputReplay::Deliver(int32_t frame, TLiveInput& live) {
                 break;
             case TInputEvent::Answer:
                 if (onAnswer) onAnswer(e.a);
+                break;
+            case TInputEvent::PadDown:
+            case TInputEvent::PadUp:
+                padOf().Button(static_cast<TPadButton>(e.a), e.kind == TInputEvent::PadDown);
+                break;
+            case TInputEvent::Stick:
+                padOf().Move(TPadInput::Axis::LeftX, e.a * 32767 / 100);
+                padOf().Move(TPadInput::Axis::LeftY, e.b * 32767 / 100);
                 break;
         }
     }

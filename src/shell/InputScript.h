@@ -11,7 +11,12 @@
 //   keydown CODE / keyup CODE          the key pressed / let go
 //   wheel N         N wheel steps (positive away from the player)
 //   pad BUTTON      a game-pad button pressed in frame F, let go before F + 1:
-//                   a, b, start, up, down, left, right (or any SDL pad name)
+//                   a, b, x, y, back, guide, start, leftstick, rightstick,
+//                   leftshoulder, rightshoulder, lefttrigger, righttrigger,
+//                   up, down, left, right; it plays what the pad settings
+//                   assign to it
+//   stick X Y       the left stick held at X, Y percent of its travel
+//                   (-100 .. 100, positive right and down) from frame F on
 //   text UTF8       text an IME commits (the rest of the line)
 //   answer N        the answer of the next question a dialog asks: 1 yes,
 //                   0 no, -1 cancel (unanswered questions are answered yes)
@@ -21,19 +26,24 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/PadInput.h"
 
 namespace zel {
 
 struct TLiveInput;
 
 struct TInputEvent {
-    enum Kind : uint8_t { Move, Down, Up, Wheel, Text, Answer };
+    enum Kind : uint8_t { Move, Down, Up, Wheel, Text, Answer, PadDown, PadUp, Stick };
     int32_t frame = 0;
     Kind kind = Move;
-    int32_t a = 0, b = 0;  // x, y for Move; slot for Down and Up; steps for Wheel
+    // x, y for Move and Stick (percent); slot for Down and Up; steps for
+    // Wheel; the TPadButton for PadDown and PadUp
+    int32_t a = 0, b = 0;
     std::string text;
 };
 
@@ -45,9 +55,12 @@ bool ParseInputScript(std::string_view script, std::vector<TInputEvent>& out, st
 class TInputReplay {
 public:
     explicit TInputReplay(std::vector<TInputEvent> events) : events_(std::move(events)) {}
+    ~TInputReplay();
     // Delivers every event of frames up to and including `frame` not yet
-    // delivered. Committed text goes to onText.
+    // delivered. Committed text goes to onText; pad buttons and the stick
+    // go to pad (none: a pad of the replay's own with the default settings).
     void Deliver(int32_t frame, TLiveInput& live);
+    TPadInput* pad = nullptr;
     std::function<void(const std::string& utf8)> onText;
     // An answer for the dialog host's next question.
     std::function<void(int32_t answer)> onAnswer;
@@ -56,6 +69,7 @@ public:
 private:
     std::vector<TInputEvent> events_;
     size_t next_ = 0;
+    std::unique_ptr<TPadInput> ownPad_;
 };
 
 }  // namespace zel

@@ -37,6 +37,7 @@ void TInput::Reset() {
 }
 
 void TInput::Update() {
+    if (live_.beforeSample) live_.beforeSample();
     const bool active = live_.active;
     if (active && !wasActive_) Reset();
     wasActive_ = active;

@@ -23,6 +23,7 @@
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
 #include "platform/HeadlessDisplay.h"
+#include "platform/PadInput.h"
 #include "platform/QuitSignals.h"
 #include "platform/SdlDisplay.h"
 #include "platform/SdlInput.h"
@@ -30,6 +31,7 @@
 #include "platform/SniTrayIcon.h"
 #include "platform/Window.h"
 #include "screens/KitDialogHost.h"
+#include "screens/PadMenuLib.h"
 #include "script/ZelVariableDump.h"
 #include "shell/EngineFactory.h"
 #include "shell/EngineScript.h"
@@ -99,6 +101,18 @@ void WireDisplay(IDisplayDevice& display, IDialogHost& dialogs) {
         dialogs.Message(Messages().Text("FullScreenError"), Messages().Text("OK"));
     };
     display.fullScreenChanged = [](bool full) { ActiveSettings().FullScreen = full ? 1 : 0; };
+}
+
+// The game pad's settings: the player's file in the writable folder, else
+// the one the game folder holds, else the defaults; the pad plays them from
+// the start, and the start-up dialog's pad window writes them back there.
+void WirePad(TPlatform& platform, TPadInput& pad, const std::string& writableRoot) {
+    platform.padSettingsFile = writableRoot + "/GameData/System/config_pad.txt";
+    const std::string shipped = "GameData/System/config_pad.txt";
+    pad.SetSettings(LoadPadSettingsFile(HostFileExists(platform.padSettingsFile) ? platform.padSettingsFile : shipped));
+    platform.padSettings = [&pad](const TPadSettings& s) { pad.SetSettings(s); };
+    // The stick moves the pointer for the time gone by just before the input is sampled.
+    platform.input->beforeSample = [&pad, clock = platform.clock] { pad.Advance(clock->NowMs()); };
 }
 
 // Writes the screenshots asked for frame `frame`; false when one failed.
@@ -263,6 +277,8 @@ int RunHeadless(const Options& o) {
     WireDisplay(display, dialogs);
     TLiveInput live;
     TInputReplay replay(o.inputEvents);
+    TPadInput pad(live);
+    replay.pad = &pad;
     // Text the script commits is what the player types into the next text dialog.
     replay.onText = [&dialogs](const std::string& utf8) { dialogs.QueueText(utf8); };
     replay.onAnswer = [&dialogs](int32_t answer) { dialogs.QueueAnswer(answer); };
@@ -281,8 +297,10 @@ int RunHeadless(const Options& o) {
         recordingDialogs = std::make_unique<TRecordingDialogHost>(dialogs, *recorder);
     }
     IDialogHost* dialogHost = recordingDialogs ? static_cast<IDialogHost*>(recordingDialogs.get()) : &dialogs;
-    TPlatform platform{&window, &clock, dialogHost, &display, &sound, &live, &clipboard, wouldOpen, nullptr, {}};
+    TPlatform platform{&window,    &clock,    dialogHost, &display, &sound, &live,
+                       &clipboard, wouldOpen, nullptr,    {},       {},     {}};
     if (o.voicing) platform.pagesFinished = [v = o.voicing](const std::string& page) { v->Page(page); };
+    WirePad(platform, pad, o.writableRoot);
     TMainWindow main(platform, Factory(o.trace), ".");
     main.SetWritableRoot(o.writableRoot);
     int ran = 0;
@@ -409,6 +427,7 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
     int status = 0;
     {
         TSdlInputMapper mapper(live);
+        WirePad(platform, mapper.Pad(), writableRoot);
         window->rawEvents = [&mapper](const SDL_Event& e) { mapper.Apply(e); };
         surface.passOn = window->rawEvents;
         bool cursorShown = true;
@@ -451,6 +470,7 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
             status = 1;
         }
         if (recorder && !SaveRecording(*recorder, record) && status == 0) status = 1;
+        live.beforeSample = nullptr;
         window->rawEvents = nullptr;
         surface.passOn = nullptr;
         surface.finished = nullptr;

@@ -2,7 +2,8 @@
 // unless the game skips it: the configuration dialog on the start-up pages
 // "グラフィック" (screen mode, colour mode, frame limiter, interlace),
 // "サウンド" (the streaming buffer length), "ゲームパッド" (the pad on or
-// off), "オプション" (movie decoder, archive checksums, surface memory, each
+// off, and "ボタン設定" for the pad settings window of PadMenuLib.h),
+// "オプション" (movie decoder, archive checksums, surface memory, each
 // where the game offers it) and "情報" (the system report), with "起動" to
 // start and "終了" to quit without starting.
 //

@@ -8,6 +8,7 @@
 #include "graphics/ARGB8888Lib.h"
 #include "graphics/ImageFiles.h"
 #include "platform/Dialogs.h"
+#include "screens/PadMenuLib.h"
 #include "scriptdata/ConfigCommands.h"
 #include "storage/GameFiles.h"
 
@@ -131,6 +132,7 @@ void TZelConfig::MakeButtons() {
         button("初期設定に戻す", 2);
     }
     if (page_ == Font) button("色変更", 5);
+    if (page_ == GamePad && parts_.padMenu) button("ボタン設定", 6);
     button(parts_.startup ? "起動" : "設定", 1);
     button(parts_.startup ? "終了" : "キャンセル", 0);
 }
@@ -205,6 +207,10 @@ void TZelConfig::Open(int32_t page) {
 }
 
 void TZelConfig::Close() {
+    if (padOpen_) {
+        padOpen_ = false;  // closed with the dialog: nothing of it kept
+        pad_->Close();
+    }
     if (!accepted_) Put(copy_);
     lastPage_ = page_;
 }
@@ -521,6 +527,14 @@ TZelConfig::Step TZelConfig::Press(size_t i) {
                 parts_.copy(all);
             }
             return Step::Running;
+        case 6:
+            if (!pad_) pad_ = parts_.padMenu(painter_);
+            if (pad_) {
+                pad_->Layout(screenW_, screenH_);
+                pad_->Open();
+                padOpen_ = true;
+            }
+            return Step::Running;
         case 1: accepted_ = true; return Step::Done;
         default: accepted_ = false; return Step::Done;
     }
@@ -534,6 +548,7 @@ void TZelConfig::MoveFocus(int32_t by) {
 void TZelConfig::Layout(int32_t screenWidth, int32_t screenHeight) {
     screenW_ = screenWidth;
     screenH_ = screenHeight;
+    if (pad_) pad_->Layout(screenWidth, screenHeight);
     const TKitPainter& p = painter_;
     const int32_t pad = 16, row = p.Cell() + 16, bh = p.Cell() + 12, tabH = p.Cell() + 10;
     const int32_t rows = 5;  // the tallest page
@@ -563,6 +578,14 @@ void TZelConfig::Layout(int32_t screenWidth, int32_t screenHeight) {
 }
 
 TZelConfig::Step TZelConfig::Handle(const TKitEvent& e) {
+    // The pad settings window, while open, takes every event.
+    if (padOpen_) {
+        if (pad_->Handle(e) == TPadMenu::Step::Done) {
+            padOpen_ = false;
+            pad_->Close();
+        }
+        return Step::Running;
+    }
     const size_t nControls = controls_.size();
     switch (e.kind) {
         case TKitEvent::Close: accepted_ = false; return Step::Done;
@@ -716,6 +739,10 @@ void TZelConfig::Draw(TARGB8888& canvas) const {
         }
     }
     for (size_t i = 0; i < buttons_.size(); ++i) buttons_[i].Draw(canvas, painter_, focus_ == 1 + controls_.size() + i);
+    if (padOpen_) {
+        canvas.FillRectEx(0, 0, canvas.Width(), canvas.Height(), kitcolour::Shade, 2, 0, 1024);
+        pad_->Draw(canvas);
+    }
 }
 
 }  // namespace zel

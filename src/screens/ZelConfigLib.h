@@ -35,6 +35,7 @@ class IConfigHost;
 class TARGB8888;
 class IDialogHost;
 class IGameFiles;
+class TPadMenu;
 
 // What a live change asks of the engine at once.
 enum class TConfigLive : uint8_t { None, Volumes, Opacity };
@@ -65,6 +66,9 @@ struct TZelConfigParts {
     std::function<void(const std::string& sjis)> copy;
     // The font names a slot (0..7) may take (the settings' font lists).
     std::function<std::vector<std::string>(int slot)> fontChoices;
+    // Makes the pad settings window ("ボタン設定", PadMenuLib.h) that the
+    // game-pad page opens; none: the page has no such button.
+    std::function<std::unique_ptr<TPadMenu>(const TKitPainter& painter)> padMenu;
     // The start-up settings dialog's pages instead (StartupMenuLib.h), and
     // what the game offers there (its ConfigSoundTab, ConfigGamePadTab,
     // ConfigSpecTab, ConfigOptionTab, ConfigMovie, ConfigCRC,
@@ -130,6 +134,8 @@ public:
     const TKitTabs& Tabs() const { return tabs_; }
     const TKitPanel& Panel() const { return panel_; }
     const TKitTextView& Report() const { return report_; }
+    // The pad settings window while it is open over the dialog, else null.
+    const TPadMenu* PadMenu() const { return padOpen_ ? pad_.get() : nullptr; }
     // The voice page's picture of the character shown (its own when
     // revealed, else the alternative one); null when it has none.
     const TARGB8888* VoicePicture() const { return voicePicture_.get(); }
@@ -182,6 +188,8 @@ private:
     size_t focus_ = 0;
     int32_t dragging_ = -1, pressed_ = -1;
     int32_t screenW_ = 800, screenH_ = 600;
+    std::unique_ptr<TPadMenu> pad_;
+    bool padOpen_ = false;
 };
 
 }  // namespace zel

@@ -10,6 +10,7 @@
 #include "platform/Devices.h"
 #include "platform/QuitSignals.h"
 #include "platform/Window.h"
+#include "screens/PadMenuLib.h"
 #include "screens/StartupMenuLib.h"
 #include "shell/ConfigScreen.h"
 #include "shell/EngineConfig.h"
@@ -54,6 +55,11 @@ bool RunStartupMenu(const TPlatform& platform, IGameFiles& files) {
     parts.report = [] { return BuildSystemReport(SystemInformation(), ActiveSettings()); };
     parts.offers = {cfg.ConfigSoundTab, cfg.ConfigGamePadTab, cfg.ConfigSpecTab,      cfg.ConfigOptionTab,
                     cfg.ConfigMovie,    cfg.ConfigCRC,        cfg.ConfigSurfaceMemory};
+    if (platform.padSettings && !platform.padSettingsFile.empty())
+        parts.padMenu = [&platform](const TKitPainter& p) {
+            return std::make_unique<TPadMenu>(
+                TPadMenuParts{platform.padSettingsFile, platform.dialogs, platform.padSettings}, p);
+        };
     TStartupMenu menu(std::move(parts), painter);
     TARGB8888 frame;
     frame.NewImage(std::max(display->ScreenWidth(), 1), std::max(display->ScreenHeight(), 1), 0xFF000000u);

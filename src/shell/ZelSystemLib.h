@@ -26,6 +26,8 @@ class TMemoryStream;
 struct TLiveInput;
 
 // The platform stand-ins the engine runs on (each may be null in tests).
+struct TPadSettings;
+
 struct TPlatform {
     IWindow* window = nullptr;
     IClock* clock = nullptr;
@@ -44,6 +46,11 @@ struct TPlatform {
     ITrayIcon* tray = nullptr;
     // Told each finished page of the script's message windows, UTF-8 (self-voicing); none: nobody listens.
     std::function<void(const std::string& utf8)> pagesFinished;
+    // The game pad's settings file ("GameData/System/config_pad.txt" in the
+    // writable folder) and where its values go (the running input); without
+    // them the start-up dialog offers no pad settings window.
+    std::string padSettingsFile;
+    std::function<void(const TPadSettings&)> padSettings;
 };
 
 class TZelSystem;

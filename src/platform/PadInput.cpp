@@ -128,12 +128,10 @@ void TPadInput::Move(Axis axis, int32_t value) {
         case Axis::LeftX: stickX_ = value; break;
         case Axis::LeftY: stickY_ = value; break;
         case Axis::RightX:
-            rightX_ = value;
             Arrow(0, 2, value < -kHalf);
             Arrow(2, 2, value > kHalf);
             break;
         case Axis::RightY:
-            rightY_ = value;
             Arrow(1, 2, value < -kHalf);
             Arrow(3, 2, value > kHalf);
             break;

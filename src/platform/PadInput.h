@@ -104,7 +104,7 @@ private:
     TLiveInput& live_;
     TPadSettings settings_;
     uint32_t held_ = 0;  // bit per TPadButton
-    int32_t stickX_ = 0, stickY_ = 0, rightX_ = 0, rightY_ = 0;
+    int32_t stickX_ = 0, stickY_ = 0;
     uint8_t arrows_[4] = {0, 0, 0, 0};  // left, up, right, down: bit 0 d-pad, bit 1 right stick
     bool timed_ = false;
     uint64_t lastMs_ = 0;

@@ -117,6 +117,7 @@ TPadMenu::TPadMenu(TPadMenuParts parts, const TKitPainter& painter) : parts_(std
 
 void TPadMenu::Open() {
     settings_ = parts_.file.empty() ? TPadSettings() : LoadPadSettingsFile(parts_.file);
+    touched_.fill(false);
     accepted_ = false;
     dragging_ = pressed_ = -1;
     ShowPage(Mouse);
@@ -124,6 +125,12 @@ void TPadMenu::Open() {
 
 bool TPadMenu::Close() {
     if (!accepted_) return true;
+    for (size_t a = 0; a < touched_.size(); ++a) {
+        const TPadButton b = settings_.buttons[a];
+        if (!touched_[a] || b == TPadButton::None) continue;
+        for (size_t other = 0; other < touched_.size(); ++other)
+            if (!touched_[other] && settings_.buttons[other] == b) settings_.buttons[other] = TPadButton::None;
+    }
     bool written = true;
     if (!parts_.file.empty()) {
         std::string err;
@@ -177,7 +184,10 @@ void TPadMenu::Refill() {
 void TPadMenu::Changed(TControl& c) {
     if (c.action == -1) settings_.speed = TPadSettings::kMinSpeed + c.bar.position * kSpeedStep;
     else if (c.action == -2) settings_.deadZone = c.bar.position;
-    else settings_.Button(static_cast<TPadAction>(c.action)) = static_cast<TPadButton>(c.choice.selected - 1);
+    else {
+        settings_.Button(static_cast<TPadAction>(c.action)) = static_cast<TPadButton>(c.choice.selected - 1);
+        touched_[static_cast<size_t>(c.action)] = true;
+    }
 }
 
 void TPadMenu::Nudge(TControl& c, int32_t by) {
@@ -197,8 +207,10 @@ void TPadMenu::Reset() {
                                           : "ショートカットのキー設定を初期設定に戻します。宜しいですか？";
     if (parts_.dialogs && parts_.dialogs->Confirm(Sj(question), Sj("はい"), Sj("いいえ")) != 1) return;
     const int first = page_ == Mouse ? 0 : kPadMouseActions, last = page_ == Mouse ? kPadMouseActions : kPadActions;
-    for (int a = first; a < last; ++a)
+    for (int a = first; a < last; ++a) {
         settings_.Button(static_cast<TPadAction>(a)) = PadActionDefault(static_cast<TPadAction>(a));
+        touched_[static_cast<size_t>(a)] = false;
+    }
     Refill();
 }
 

@@ -32,9 +32,12 @@
 // buttons) and "ショートカット" (the keys), each with "初期設定に戻す",
 // which asks its page's question before it puts the page's assignments
 // back; "OK" writes the file and hands the values to the input, "キャンセル"
-// (Esc, the right button) leaves both as they were.
+// (Esc, the right button) leaves both as they were. As in the file, a button
+// the player gave an action is, on "OK", taken from the actions the player
+// did not touch (X made the left button no longer holds Ctrl too).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -112,6 +115,7 @@ private:
     TPadMenuParts parts_;
     const TKitPainter& painter_;
     TPadSettings settings_;
+    std::array<bool, kPadActions> touched_{};
     bool accepted_ = false;
     int32_t page_ = Mouse;
     TKitPanel panel_;

@@ -158,6 +158,8 @@ TEST_F(TWindowFixture, DraggingTheSpeedAndOkWritesTheFileAndAppliesIt) {
     EXPECT_EQ(applied[0].speed, 2000);
     EXPECT_EQ(applied[0].Button(TPadAction::MouseLeft), TPadButton::B);
     EXPECT_EQ(applied[0].Button(TPadAction::KeyEsc), TPadButton::None);
+    EXPECT_EQ(applied[0].Button(TPadAction::MouseRight), TPadButton::None)
+        << "B, now the left button, is no longer the untouched right button too";
     EXPECT_EQ(LoadPadSettingsFile(file), applied[0]);
     // Opened again, it shows what the file holds.
     m.Open();

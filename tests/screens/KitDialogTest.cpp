@@ -3,6 +3,7 @@
 #include <deque>
 #include <filesystem>
 
+#include "KitEvents.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/ARGB8888Lib.h"
@@ -16,23 +17,9 @@
 namespace zel {
 namespace {
 
-TKitEvent Key(int32_t vk, bool shift = false) {
-    TKitEvent e{TKitEvent::Key};
-    e.key = vk;
-    e.shift = shift;
-    return e;
-}
-TKitEvent Text(std::string utf8) {
-    TKitEvent e{TKitEvent::Text};
-    e.text = std::move(utf8);
-    return e;
-}
-TKitEvent Mouse(TKitEvent::Kind k, int32_t x, int32_t y) {
-    TKitEvent e{k};
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using kittest::Key;
+using kittest::Mouse;
+using kittest::Text;
 
 // A window that exists only in memory: its screen is a grey picture, its
 // input a queue of event batches, one batch per wait.

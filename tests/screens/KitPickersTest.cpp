@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "KitEvents.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Font.h"
 #include "graphics/ARGB8888Lib.h"
@@ -19,23 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TKitEvent Key(int32_t vk, bool shift = false) {
-    TKitEvent e{TKitEvent::Key};
-    e.key = vk;
-    e.shift = shift;
-    return e;
-}
-TKitEvent Text(std::string utf8) {
-    TKitEvent e{TKitEvent::Text};
-    e.text = std::move(utf8);
-    return e;
-}
-TKitEvent Mouse(TKitEvent::Kind k, int32_t x, int32_t y) {
-    TKitEvent e{k};
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using kittest::Key;
+using kittest::Mouse;
+using kittest::Text;
 // A click: down and up at the centre of r.
 IKitModal::Step Click(IKitModal& d, const TRect& r) {
     const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;

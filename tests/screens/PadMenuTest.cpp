@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "KitEvents.h"
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
 #include "platform/Dialogs.h"
@@ -85,12 +86,7 @@ struct TAnswers {
     }
 };
 
-TKitEvent At(TKitEvent::Kind kind, int32_t x, int32_t y) {
-    TKitEvent e(kind);
-    e.x = x;
-    e.y = y;
-    return e;
-}
+constexpr auto At = &kittest::Mouse;
 
 void Click(TPadMenu& m, const TRect& r, bool right = false) {
     const int32_t x = right ? r.right - 4 : r.left + 4, y = r.top + 2;
@@ -98,11 +94,7 @@ void Click(TPadMenu& m, const TRect& r, bool right = false) {
     m.Handle(At(TKitEvent::Up, x, y));
 }
 
-TKitEvent Key(int32_t vk) {
-    TKitEvent e(TKitEvent::Key);
-    e.key = vk;
-    return e;
-}
+using kittest::Key;
 
 struct TWindowFixture : ::testing::Test {
     fs::path dir;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "KitEvents.h"
 #include "base/AtomicFile.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -59,18 +60,8 @@ public:
     std::string& Text(int which) override { return texts[size_t(which)]; }
 };
 
-TKitEvent Key(int32_t vk) {
-    TKitEvent e(TKitEvent::Key);
-    e.key = vk;
-    return e;
-}
-
-TKitEvent Click(TKitEvent::Kind kind, int32_t x, int32_t y) {
-    TKitEvent e(kind);
-    e.x = x;
-    e.y = y;
-    return e;
-}
+using kittest::Key;
+constexpr auto Click = &kittest::Mouse;
 
 struct Fixture {
     TSettings settings;

@@ -18,6 +18,7 @@
 
 #include "BenchRatio.h"
 #include "media/VideoPlayer.h"
+#include "media/VideoStream.h"
 #include "media/VideoWriter.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessDisplay.h"

@@ -59,14 +59,14 @@ void Paint(int32_t w, int32_t h, int32_t n, uint32_t* px) {
 const std::string& Video720() {
     static const std::string path = [] {
         const std::string p = (Folder() / "GameData" / "movie" / "hd.avi").string();
-        TVideoSpec spec;
-        spec.width = 1280;
-        spec.height = 720;
-        spec.fps = 30;
-        spec.frames = 150;
-        spec.paint = [](int32_t n, uint32_t* px) { Paint(1280, 720, n, px); };
+        TVideoPlan plan;
+        plan.width = 1280;
+        plan.height = 720;
+        plan.fps = 30;
+        plan.frames = 150;
+        plan.paint = [](int32_t n, uint32_t* px) { Paint(1280, 720, n, px); };
         std::string why;
-        if (!WriteVideoFile(p, spec, &why)) std::fprintf(stderr, "cannot write the 720p video: %s\n", why.c_str());
+        if (!WriteVideoFile(p, plan, &why)) std::fprintf(stderr, "cannot write the 720p video: %s\n", why.c_str());
         return p;
     }();
     return path;
@@ -130,14 +130,14 @@ BENCHMARK(BM_Decode720pFFmpegOnly)->Unit(benchmark::kMillisecond)->MinTime(3.0)-
 // outside the picture's 40 ms.
 void BM_AvDrift60s(benchmark::State& state) {
     const std::string name = "drift.avi";
-    TVideoSpec spec;
-    spec.width = 640;
-    spec.height = 360;
-    spec.fps = 25;
-    spec.frames = 25 * 60;
-    spec.sound = true;
+    TVideoPlan plan;
+    plan.width = 640;
+    plan.height = 360;
+    plan.fps = 25;
+    plan.frames = 25 * 60;
+    plan.sound = true;
     std::string why;
-    if (!WriteVideoFile((Folder() / "GameData" / "movie" / name).string(), spec, &why)) {
+    if (!WriteVideoFile((Folder() / "GameData" / "movie" / name).string(), plan, &why)) {
         state.SkipWithError(why.c_str());
         return;
     }

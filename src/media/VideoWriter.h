@@ -11,7 +11,7 @@
 
 namespace zel {
 
-struct TVideoSpec {
+struct TVideoPlan {
     int32_t width = 64, height = 48;
     int32_t fps = 10;
     int32_t frames = 10;
@@ -37,6 +37,6 @@ uint32_t FrameColour(int32_t frame);
 // The frame number a colour read back from a decoded picture stands for.
 int32_t FrameOfColour(uint32_t argb);
 
-bool WriteVideoFile(const std::string& path, const TVideoSpec& spec, std::string* why);
+bool WriteVideoFile(const std::string& path, const TVideoPlan& plan, std::string* why);
 
 }  // namespace zel

@@ -34,10 +34,10 @@ fs::path MakeGame(const fs::path& work, const std::string& script) {
     std::string err;
     EXPECT_TRUE(PackTexts(root, {{"system\\etc\\Game.dat", kGameDat}, {"StartUp.s", script}}, &err)) << err;
     fs::create_directories(root / "GameData" / "movie");
-    zel::TVideoSpec spec;
-    spec.frames = 20;
-    spec.sound = true;
-    EXPECT_TRUE(zel::WriteVideoFile((root / "GameData" / "movie" / "opening.avi").string(), spec, &err)) << err;
+    zel::TVideoPlan plan;
+    plan.frames = 20;
+    plan.sound = true;
+    EXPECT_TRUE(zel::WriteVideoFile((root / "GameData" / "movie" / "opening.avi").string(), plan, &err)) << err;
     return root;
 }
 

@@ -37,19 +37,19 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ / "GameData" / "movie" / "sub");
         std::string why;
-        TVideoSpec silent;
+        TVideoPlan silent;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "clip.avi").string(), silent, &why)) << why;
-        TVideoSpec tone;
+        TVideoPlan tone;
         tone.sound = true;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "tone.avi").string(), tone, &why)) << why;
-        TVideoSpec mono = tone;
+        TVideoPlan mono = tone;
         mono.container = "matroska";
         mono.codec = "mjpeg";
         mono.sampleRate = 22050;
         mono.channels = 1;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "sub" / "mono.mkv").string(), mono, &why)) << why;
         // The last of five pictures stamped three hours after the others.
-        TVideoSpec jump;
+        TVideoPlan jump;
         jump.container = "matroska";
         jump.codec = "mjpeg";
         jump.frames = 5;

@@ -27,7 +27,7 @@ protected:
         fs::remove_all(root_);
         fs::create_directories(root_ / "GameData" / "movie");
         std::string why;
-        ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "clip.avi").string(), TVideoSpec{}, &why)) << why;
+        ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "clip.avi").string(), TVideoPlan{}, &why)) << why;
     }
     void TearDown() override { fs::remove_all(root_); }
 

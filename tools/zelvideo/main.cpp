@@ -29,9 +29,9 @@ uint32_t Mix(uint32_t a, uint32_t b, double t) {
     return out;
 }
 
-void PaintDawn(const zel::TVideoSpec& spec, int32_t frame, uint32_t* px) {
-    const double t = static_cast<double>(frame) / std::max(1, spec.frames - 1);  // 0 ... 1
-    const int w = spec.width, h = spec.height;
+void PaintDawn(const zel::TVideoPlan& plan, int32_t frame, uint32_t* px) {
+    const double t = static_cast<double>(frame) / std::max(1, plan.frames - 1);  // 0 ... 1
+    const int w = plan.width, h = plan.height;
     const double sunX = w * 0.5, sunY = h * (0.95 - 0.55 * t), sunR = h * 0.12;
     for (int y = 0; y < h; ++y) {
         const double v = static_cast<double>(y) / h;
@@ -73,26 +73,26 @@ int main(int argc, char** argv) {
     frames->add_flag("--sound", sound, "a 440 Hz tone");
     CLI11_PARSE(app, argc, argv);
 
-    zel::TVideoSpec spec;
-    spec.width = width;
-    spec.height = height;
-    spec.fps = fps;
-    spec.frames = std::max(1, static_cast<int>(std::lround(seconds * fps)));
+    zel::TVideoPlan plan;
+    plan.width = width;
+    plan.height = height;
+    plan.fps = fps;
+    plan.frames = std::max(1, static_cast<int>(std::lround(seconds * fps)));
     if (opening->parsed()) {
-        spec.sound = true;
-        spec.amplitude = 9000;
+        plan.sound = true;
+        plan.amplitude = 9000;
         const double length = seconds;
-        spec.tone = [length](double s) {
+        plan.tone = [length](double s) {
             // A fifth (A4 and E5) that swells in and fades out.
             const double env = std::min({1.0, s / 0.6, std::max(0.0, (length - s) / 0.8)});
             return env * 0.5 * (std::sin(2 * M_PI * 440 * s) + std::sin(2 * M_PI * 660 * s));
         };
-        spec.paint = [&spec](int32_t n, uint32_t* px) { PaintDawn(spec, n, px); };
+        plan.paint = [&plan](int32_t n, uint32_t* px) { PaintDawn(plan, n, px); };
     } else {
-        spec.sound = sound;
+        plan.sound = sound;
     }
     std::string why;
-    if (!zel::WriteVideoFile(out, spec, &why)) {
+    if (!zel::WriteVideoFile(out, plan, &why)) {
         std::fprintf(stderr, "zelvideo: %s: %s\n", out.c_str(), why.c_str());
         return 1;
     }

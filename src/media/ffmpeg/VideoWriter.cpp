@@ -67,44 +67,44 @@ struct TWriter {
 
 }  // namespace
 
-bool WriteVideoFile(const std::string& path, const TVideoSpec& spec, std::string* why) {
+bool WriteVideoFile(const std::string& path, const TVideoPlan& plan, std::string* why) {
     auto fail = [why](const char* text) {
         if (why) *why = text;
         return false;
     };
-    if (spec.width <= 0 || spec.height <= 0 || spec.fps <= 0 || spec.frames <= 0) return fail("bad video size");
+    if (plan.width <= 0 || plan.height <= 0 || plan.fps <= 0 || plan.frames <= 0) return fail("bad video size");
     QuietFFmpeg();
     TWriter w;
-    if (avformat_alloc_output_context2(&w.oc, nullptr, spec.container.c_str(), path.c_str()) < 0 || !w.oc)
+    if (avformat_alloc_output_context2(&w.oc, nullptr, plan.container.c_str(), path.c_str()) < 0 || !w.oc)
         return fail("no such container");
-    const AVCodec* vc = avcodec_find_encoder_by_name(spec.codec.c_str());
+    const AVCodec* vc = avcodec_find_encoder_by_name(plan.codec.c_str());
     if (!vc) return fail("no such video encoder");
     w.vs = avformat_new_stream(w.oc, nullptr);
     w.video = avcodec_alloc_context3(vc);
     if (!w.vs || !w.video) return fail("out of memory");
-    const bool mjpeg = spec.codec == "mjpeg";
-    w.video->width = spec.width;
-    w.video->height = spec.height;
-    w.video->time_base = AVRational{1, spec.fps};
-    w.video->framerate = AVRational{spec.fps, 1};
+    const bool mjpeg = plan.codec == "mjpeg";
+    w.video->width = plan.width;
+    w.video->height = plan.height;
+    w.video->time_base = AVRational{1, plan.fps};
+    w.video->framerate = AVRational{plan.fps, 1};
     w.video->pix_fmt = mjpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
     w.video->gop_size = 5;
-    w.video->bit_rate = static_cast<int64_t>(spec.width) * spec.height * spec.fps / 2;
+    w.video->bit_rate = static_cast<int64_t>(plan.width) * plan.height * plan.fps / 2;
     w.video->flags |= AV_CODEC_FLAG_QSCALE;
     w.video->global_quality = FF_QP2LAMBDA * 3;
     if (w.oc->oformat->flags & AVFMT_GLOBALHEADER) w.video->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (avcodec_open2(w.video, vc, nullptr) < 0) return fail("cannot open the video encoder");
     w.vs->time_base = w.video->time_base;
     avcodec_parameters_from_context(w.vs->codecpar, w.video);
-    if (spec.sound) {
+    if (plan.sound) {
         const AVCodec* ac = avcodec_find_encoder(AV_CODEC_ID_PCM_S16LE);
         w.as = avformat_new_stream(w.oc, nullptr);
         w.audio = ac ? avcodec_alloc_context3(ac) : nullptr;
         if (!w.as || !w.audio) return fail("no PCM encoder");
-        w.audio->sample_rate = spec.sampleRate;
+        w.audio->sample_rate = plan.sampleRate;
         w.audio->sample_fmt = AV_SAMPLE_FMT_S16;
-        av_channel_layout_default(&w.audio->ch_layout, spec.channels);
-        w.audio->time_base = AVRational{1, spec.sampleRate};
+        av_channel_layout_default(&w.audio->ch_layout, plan.channels);
+        w.audio->time_base = AVRational{1, plan.sampleRate};
         if (avcodec_open2(w.audio, ac, nullptr) < 0) return fail("cannot open the sound encoder");
         w.as->time_base = w.audio->time_base;
         avcodec_parameters_from_context(w.as->codecpar, w.audio);
@@ -115,51 +115,51 @@ bool WriteVideoFile(const std::string& path, const TVideoSpec& spec, std::string
     w.frame = av_frame_alloc();
     w.packet = av_packet_alloc();
     if (!w.frame || !w.packet) return fail("out of memory");
-    w.sws = sws_getContext(spec.width, spec.height, AV_PIX_FMT_BGRA, spec.width, spec.height, w.video->pix_fmt,
+    w.sws = sws_getContext(plan.width, plan.height, AV_PIX_FMT_BGRA, plan.width, plan.height, w.video->pix_fmt,
                            SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (!w.sws) return fail("no picture converter");
 
-    std::vector<uint32_t> argb(size_t(spec.width) * size_t(spec.height));
-    const int64_t totalSamples = int64_t{spec.frames} * spec.sampleRate / spec.fps;
+    std::vector<uint32_t> argb(size_t(plan.width) * size_t(plan.height));
+    const int64_t totalSamples = int64_t{plan.frames} * plan.sampleRate / plan.fps;
     int64_t samplesDone = 0;
     constexpr int kChunk = 1024;
     std::vector<int16_t> pcm;
-    for (int32_t n = 0; n <= spec.frames; ++n) {
+    for (int32_t n = 0; n <= plan.frames; ++n) {
         // Sound up to the time of this frame, then the frame.
-        const int64_t soundDue = std::min<int64_t>(totalSamples, int64_t{n} * spec.sampleRate / spec.fps);
+        const int64_t soundDue = std::min<int64_t>(totalSamples, int64_t{n} * plan.sampleRate / plan.fps);
         while (w.audio && samplesDone < soundDue) {
             const int count = static_cast<int>(std::min<int64_t>(kChunk, soundDue - samplesDone));
             AVFrame* f = w.frame;
             av_frame_unref(f);
             f->nb_samples = count;
             f->format = AV_SAMPLE_FMT_S16;
-            f->sample_rate = spec.sampleRate;
+            f->sample_rate = plan.sampleRate;
             av_channel_layout_copy(&f->ch_layout, &w.audio->ch_layout);
             if (av_frame_get_buffer(f, 0) < 0) return fail("out of memory");
             auto* out = reinterpret_cast<int16_t*>(f->data[0]);
             for (int i = 0; i < count; ++i) {
-                const double t = static_cast<double>(samplesDone + i) / spec.sampleRate;
-                const double wave = spec.tone ? spec.tone(t) : std::sin(2 * M_PI * spec.toneHz * t);
-                const auto v = static_cast<int16_t>(std::lround(spec.amplitude * std::clamp(wave, -1.0, 1.0)));
-                for (int c = 0; c < spec.channels; ++c) out[i * spec.channels + c] = v;
+                const double t = static_cast<double>(samplesDone + i) / plan.sampleRate;
+                const double wave = plan.tone ? plan.tone(t) : std::sin(2 * M_PI * plan.toneHz * t);
+                const auto v = static_cast<int16_t>(std::lround(plan.amplitude * std::clamp(wave, -1.0, 1.0)));
+                for (int c = 0; c < plan.channels; ++c) out[i * plan.channels + c] = v;
             }
             f->pts = samplesDone;
             samplesDone += count;
             if (!w.Drain(w.audio, w.as, f)) return fail("cannot encode the sound");
         }
-        if (n == spec.frames) break;
-        if (spec.paint) spec.paint(n, argb.data());
+        if (n == plan.frames) break;
+        if (plan.paint) plan.paint(n, argb.data());
         else std::fill(argb.begin(), argb.end(), FrameColour(n));
         AVFrame* f = w.frame;
         av_frame_unref(f);
         f->format = w.video->pix_fmt;
-        f->width = spec.width;
-        f->height = spec.height;
+        f->width = plan.width;
+        f->height = plan.height;
         if (av_frame_get_buffer(f, 0) < 0) return fail("out of memory");
         const uint8_t* src[4] = {reinterpret_cast<const uint8_t*>(argb.data()), nullptr, nullptr, nullptr};
-        const int srcStride[4] = {spec.width * 4, 0, 0, 0};
-        sws_scale(w.sws, src, srcStride, 0, spec.height, f->data, f->linesize);
-        f->pts = spec.stamp ? spec.stamp(n) : n;
+        const int srcStride[4] = {plan.width * 4, 0, 0, 0};
+        sws_scale(w.sws, src, srcStride, 0, plan.height, f->data, f->linesize);
+        f->pts = plan.stamp ? plan.stamp(n) : n;
         if (!w.Drain(w.video, w.vs, f)) return fail("cannot encode a picture");
     }
     av_frame_unref(w.frame);

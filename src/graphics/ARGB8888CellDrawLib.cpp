@@ -324,6 +324,9 @@ void TARGB8888CellDraw::Render(uint32_t background, bool drawMode, int32_t layer
         b.dirty = false;
     }
 
+    const TDrawCell* deferred = DeferredFill(drawMode, fullRedraw);
+    if (!deferred) Materialize();
+
     for (size_t i = 0; i < bands_.size(); ++i) {
         TBand& b = bands_[i];
         TBandList& cur = Current(b);
@@ -338,6 +341,7 @@ void TARGB8888CellDraw::Render(uint32_t background, bool drawMode, int32_t layer
         cur.redrawn = true;
         const int32_t top = static_cast<int32_t>(i) * kBandRows;
         const int32_t rows = std::min(kBandRows, height_ - top);
+        if (deferred) continue;
         const bool viaBand = b.blend > 0 || throughBandBuffer_;
         for (int32_t k = 0; k < cur.count; ++k) {
             const TDrawCell& c = cur.cells[static_cast<size_t>(k)];
@@ -353,11 +357,46 @@ void TARGB8888CellDraw::Render(uint32_t background, bool drawMode, int32_t layer
         }
     }
 
+    if (deferred) {
+        pendingFill_ = *deferred;
+        fillPending_ = true;
+    }
     curr_ ^= 1;
     cells_.clear();
 }
 
+const TDrawCell* TARGB8888CellDraw::DeferredFill(bool drawMode, bool fullRedraw) {
+    // Only a frame nothing was ever written to, of nothing but an opaque
+    // background (its result does not depend on what was there), drawn
+    // whole: interlaced passes and dissolves keep rows of the old frame.
+    if (!pristine_ || drawMode || fullRedraw || throughBandBuffer_ || cells_.size() != 1) return nullptr;
+    const TDrawCell& bg = cells_.front();
+    if (CoverageClass(bg) != 1) return nullptr;
+    const bool sameFill = fillPending_ && pendingFill_.SameAs(bg);
+    for (TBand& b : bands_) {
+        const TBandList& cur = Current(b);
+        const TBandList& prev = Previous(b);
+        if (cur.count != 1 || b.blend > 0) return nullptr;
+        const bool changed = cur.redrawn || prev.count != 1 || !cur.cells[0].SameAs(prev.cells[0]);
+        // A band left alone must already hold this very fill.
+        if (!changed && b.hold <= 0 && !sameFill) return nullptr;
+    }
+    return &bg;
+}
+
+void TARGB8888CellDraw::Materialize() const {
+    if (!pristine_) return;
+    pristine_ = false;
+    if (!fillPending_) return;
+    fillPending_ = false;
+    // Every row, even inside an interlaced pass; DrawCell writes only into
+    // the target it is given.
+    TInterlacePass everyRow(frame_, false, 0);
+    const_cast<TARGB8888CellDraw*>(this)->DrawCell(pendingFill_, frame_, 0, 0, height_);
+}
+
 bool TARGB8888CellDraw::PresentBands(IDisplayDevice& device, bool full, bool drawMode) {
+    Materialize();
     int pitch = 0;
     uint32_t* pixels = device.Lock(&pitch);
     if (!pixels) return false;
@@ -411,6 +450,8 @@ void TARGB8888CellDraw::SetSize(int32_t width, int32_t height) {
     band.NewImage(width + kExtraColumns, kBandRows);
     frame_ = std::move(frame);
     band_ = std::move(band);
+    pristine_ = true;
+    fillPending_ = false;
     width_ = width;
     height_ = height;
     bands_.assign(static_cast<size_t>((height + kBandRows - 1) / kBandRows), TBand{});
@@ -430,6 +471,7 @@ void TARGB8888CellDraw::Clear() {
 }
 
 bool TARGB8888CellDraw::SaveFrameBmp(TMemoryStream& stream) const {
+    Materialize();
     TARGB8888 copy;
     CopyTopLeft(frame_, copy, width_, height_);
     copy.SetAlphaRect(0, 0, width_, height_, 255);

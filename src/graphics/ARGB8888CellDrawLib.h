@@ -131,8 +131,17 @@ public:
     int32_t Height() const { return height_; }
     int32_t BandCount() const { return static_cast<int32_t>(bands_.size()); }
     // (W + 4) x H; the composed screen.
-    TARGB8888& FrameBuffer() { return frame_; }
-    const TARGB8888& FrameBuffer() const { return frame_; }
+    TARGB8888& FrameBuffer() {
+        Materialize();
+        return frame_;
+    }
+    const TARGB8888& FrameBuffer() const {
+        Materialize();
+        return frame_;
+    }
+    // False while the frame holds no pixel yet (a screen that only ever
+    // showed its plain background, e.g. a script screen nobody looks at).
+    bool FrameInMemory() const { return !pristine_; }
     int32_t SubmittedCount() const { return static_cast<int32_t>(cells_.size()); }
 
     // ---- Inspection (tests, tools) ----
@@ -161,9 +170,21 @@ private:
     TBandList& Current(TBand& b) { return b.lists[curr_]; }
     TBandList& Previous(TBand& b) { return b.lists[curr_ ^ 1]; }
     const TBandList& LastRendered(const TBand& b) const { return b.lists[curr_ ^ 1]; }
+    // The opaque background a frame of only the background would be filled
+    // with, when every band is drawn or already holds that fill.
+    const TDrawCell* DeferredFill(bool drawMode, bool fullRedraw);
+    // Writes a deferred background fill into the frame; from then on the
+    // frame's pixels are real.
+    void Materialize() const;
 
     int32_t width_ = 0, height_ = 0;
-    TARGB8888 frame_;
+    // A frame that only ever held its background is not written at all: its
+    // pages stay untouched (a whole screen of memory) until something reads
+    // or draws into it, and then the fill is written first.
+    mutable TARGB8888 frame_;
+    mutable bool pristine_ = true;
+    mutable bool fillPending_ = false;
+    TDrawCell pendingFill_;
     TARGB8888 band_;
     int32_t frameParity_ = 0;
     std::vector<TDrawCell> cells_;

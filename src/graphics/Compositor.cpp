@@ -454,12 +454,13 @@ void TZelGraphic::Capture(int32_t layer) {
 }
 
 void TZelGraphic::EndTransition() {
-    TARGB8888& frame = cells_.FrameBuffer();
+    // The frame is asked for only when something goes into it: a screen
+    // that never showed anything keeps no frame in memory.
     if (kind_ == tkFrozen) {
-        PasteOrFill(frozen_, frozenFill_, width_, height_, frame);
+        PasteOrFill(frozen_, frozenFill_, width_, height_, cells_.FrameBuffer());
     } else if ((kind_ == tkFadeOut || kind_ == tkRuleFadeOut || kind_ == tkColourFade) && layer_ == kWholeScreen) {
         // The output image is what was shown only for a whole-screen transition.
-        PasteOrFill(output_, outputFill_, width_, height_, frame);
+        PasteOrFill(output_, outputFill_, width_, height_, cells_.FrameBuffer());
     }
     cells_.InvalidateAll();
     if (wipe_) wipe_->Reset();

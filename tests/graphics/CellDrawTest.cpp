@@ -290,3 +290,63 @@ TEST(CellDraw, PresentFailsQuietlyWithoutTheBackBufferAndHonoursInterlace) {
 }
 
 }  // namespace
+
+// A frame that only ever showed an opaque background is not written until
+// something reads or draws into it; whatever the order of frames, it must
+// end up exactly as the frame that was drawn at once.
+TEST(CellDraw, ABackgroundOnlyFrameIsFilledOnlyWhenUsed) {
+    struct TStep {
+        uint32_t background;
+        bool interlaced;
+        bool cell;    // a small image cell on top
+        bool marker;  // a dissolve
+    };
+    struct TCase {
+        const char* name;
+        std::vector<TStep> steps;
+        bool inMemoryAtEnd;
+    };
+    const uint32_t red = 0xFFC01010u, half = 0x80102030u;
+    const std::vector<TCase> cases = {
+        {"still black", {{kBlack, false, false, false}, {kBlack, false, false, false}}, false},
+        {"background changes", {{kBlack, false, false, false}, {red, false, false, false}}, false},
+        {"then a cell", {{kBlack, false, false, false}, {red, false, false, false}, {red, false, true, false}}, true},
+        {"then interlaced",
+         {{kBlack, false, false, false}, {red, true, false, false}, {red, true, false, false}},
+         true},
+        {"translucent background", {{half, false, false, false}}, true},
+        {"dissolve", {{kBlack, false, false, false}, {red, false, false, true}, {red, false, false, false}}, true},
+    };
+    TARGB8888 img;
+    Solid(img, 16, 16, 0xFF00FF00u);
+    for (const TCase& c : cases) {
+        TARGB8888CellDraw lazy, drawn;
+        lazy.SetSize(96, 130);
+        drawn.SetSize(96, 130);
+        (void)drawn.FrameBuffer();  // in memory from the start: never deferred
+        ASSERT_TRUE(drawn.FrameInMemory());
+        int parity = 0;
+        for (const TStep& s : c.steps) {
+            for (TARGB8888CellDraw* d : {&lazy, &drawn}) {
+                d->SetFrameParity(parity);
+                if (s.marker) d->AddRedrawMarker();
+                if (s.cell) d->AddImageCell(5, 70, 0, 0, 16, 16, 3, 0, &img, 0, 255, 0, 0xFFFFFF, 2);
+                d->Render(s.background, s.interlaced, 0xFFFF);
+            }
+            parity ^= 1;
+        }
+        EXPECT_EQ(lazy.FrameInMemory(), c.inMemoryAtEnd) << c.name;
+        const TARGB8888& a = lazy.FrameBuffer();
+        const TARGB8888& b = drawn.FrameBuffer();
+        for (int y = 0; y < 130; ++y)
+            for (int x = 0; x < 96; ++x) ASSERT_EQ(a.Pixel(x, y), b.Pixel(x, y)) << c.name << " at " << x << "," << y;
+    }
+    // Presenting a deferred frame shows the fill.
+    TARGB8888CellDraw d;
+    d.SetSize(64, 60);
+    TRecordingDisplay disp(64, 60);
+    d.Render(red, false, 0xFFFF);
+    EXPECT_FALSE(d.FrameInMemory());
+    ASSERT_TRUE(d.PresentBands(disp, false, false));
+    EXPECT_EQ(disp.Pixel(63, 59), red);
+}

@@ -28,13 +28,21 @@ TSdlDisplay::TRenderer TSdlDisplay::DefaultRenderer() {
 }
 
 TSdlDisplay::TSdlDisplay(SDL_Window* window, TRenderer renderer) : window_(window), wanted_(renderer) {
+    // Without this hint SDL backs a window surface with an OpenGL context,
+    // which is what drawing in software is chosen to avoid.
+    if (renderer == TRenderer::Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_AddEventWatch(&TSdlDisplay::EventWatch, this);
 }
 
 TSdlDisplay::~TSdlDisplay() {
     SDL_DelEventWatch(&TSdlDisplay::EventWatch, this);
+    DropRenderer();
+}
+
+void TSdlDisplay::DropRenderer() {
     DestroyTexture();
     if (renderer_) SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
 }
 
 // Runs on the thread that queues the event; only sets flags.
@@ -50,7 +58,10 @@ int TSdlDisplay::EventWatch(void* self, SDL_Event* e) {
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED: d->RepaintNeeded(); break;
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        d->surfaceStale_.store(true);
+                        d->RepaintNeeded();
+                        break;
                     default: break;
                 }
             }
@@ -154,12 +165,24 @@ bool TSdlDisplay::CreateTexture(int width, int height) {
 }
 
 bool TSdlDisplay::Open(int width, int height, bool) {
+    const bool resized = texWidth_ != width || texHeight_ != height;
+    texWidth_ = width;
+    texHeight_ = height;
+    surfaceStale_.store(true);
+    if (WindowSurfaceFits()) {
+        // Frames go into the window's surface: no renderer for now.
+        DropRenderer();
+        direct_ = true;
+        software_ = true;
+        return true;
+    }
+    direct_ = false;
     if (!EnsureRenderer()) return false;
     if (SDL_RenderSetLogicalSize(renderer_, width, height) != 0) {
         Fail("SDL_RenderSetLogicalSize");
         return false;
     }
-    if (!texture_ || texWidth_ != width || texHeight_ != height) return CreateTexture(width, height);
+    if (!texture_ || resized) return CreateTexture(width, height);
     return true;
 }
 
@@ -186,10 +209,87 @@ bool TSdlDisplay::OpenFullScreen(int width, int height, int) {
     return Open(width, height, true);
 }
 
+bool TSdlDisplay::WindowSurfaceFits() const {
+    if (!window_ || noSurface_ || wanted_ != TRenderer::Software || texWidth_ <= 0 || texHeight_ <= 0) return false;
+    // Drivers without a surface of their own would put a renderer behind it.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "x11") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    int w = 0, h = 0;
+#if SDL_VERSION_ATLEAST(2, 26, 0)
+    SDL_GetWindowSizeInPixels(window_, &w, &h);
+#else
+    SDL_GetWindowSize(window_, &w, &h);
+#endif
+    return w == texWidth_ && h == texHeight_;
+}
+
 bool TSdlDisplay::ShowFrame(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans) {
+    if (WindowSurfaceFits()) {
+        if (!direct_) {
+            DropRenderer();
+            direct_ = true;
+            surfaceStale_.store(true);
+        }
+        if (ShowInWindowSurface(pixels, pitchBytes, spans)) return true;
+        // A surface that cannot be had or does not take our pixels: the
+        // renderer shows the picture instead.
+        direct_ = false;
+        noSurface_ = true;
+    }
+    bool all = false;
+    if (direct_ || !renderer_) {
+        direct_ = false;
+        if (!EnsureRenderer() || SDL_RenderSetLogicalSize(renderer_, texWidth_, texHeight_) != 0 ||
+            !CreateTexture(texWidth_, texHeight_))
+            return false;
+        all = true;
+    }
+    return ShowWithRenderer(pixels, pitchBytes, spans, all);
+}
+
+bool TSdlDisplay::ShowInWindowSurface(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->w != texWidth_ || surface->h != texHeight_) return false;
+    // Ours is ARGB8888; a 32-bit surface of the same layout (the alpha byte
+    // unused) takes the rows as they are.
+    const uint32_t format = surface->format ? surface->format->format : 0;
+    if (format != SDL_PIXELFORMAT_RGB888 && format != SDL_PIXELFORMAT_ARGB8888) return false;
+    const bool all = surfaceStale_.exchange(false) || surface != lastSurface_;
+    lastSurface_ = surface;
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const auto* base = reinterpret_cast<const uint8_t*>(pixels);
+    auto* dest = static_cast<uint8_t*>(surface->pixels);
+    const size_t rowBytes = size_t(texWidth_) * 4;
+    rects_.clear();
+    auto copy = [&](int top, int bottom) {
+        for (int y = top; y < bottom; ++y)
+            std::memcpy(dest + ptrdiff_t(surface->pitch) * y, base + ptrdiff_t(pitchBytes) * y, rowBytes);
+        rects_.push_back(SDL_Rect{0, top, texWidth_, bottom - top});
+        uploadedRows_ += bottom - top;
+        ++uploadCalls_;
+    };
+    if (all) copy(0, texHeight_);
+    else
+        for (const TRowSpan& s : spans) copy(s.top, s.bottom);
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    // Nothing changed (a repaint of the same surface): the window system is
+    // given the whole picture again.
+    const int sent = rects_.empty() ? SDL_UpdateWindowSurface(window_)
+                                    : SDL_UpdateWindowSurfaceRects(window_, rects_.data(), int(rects_.size()));
+    if (sent != 0) {
+        Fail("SDL_UpdateWindowSurface");
+        return false;
+    }
+    ++framesShown_;
+    return true;
+}
+
+bool TSdlDisplay::ShowWithRenderer(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans,
+                                   bool all) {
     if (!renderer_ || !texture_) return false;
     const auto* base = reinterpret_cast<const uint8_t*>(pixels);
-    for (const TRowSpan& s : spans) {
+    const std::vector<TRowSpan> whole{{0, texHeight_}};
+    for (const TRowSpan& s : all ? whole : spans) {
         const SDL_Rect r{0, s.top, texWidth_, s.bottom - s.top};
         if (SDL_UpdateTexture(texture_, &r, base + ptrdiff_t(pitchBytes) * s.top, pitchBytes) != 0) {
             Fail("SDL_UpdateTexture");
@@ -221,6 +321,8 @@ bool TSdlDisplay::ShowFrame(const uint32_t* pixels, int pitchBytes, const std::v
 bool TSdlDisplay::RecreateOutput() {
     const int w = texWidth_ > 0 ? texWidth_ : ScreenWidth();
     const int h = texHeight_ > 0 ? texHeight_ : ScreenHeight();
+    surfaceStale_.store(true);
+    if (direct_ || !renderer_) return Open(w, h, IsFullScreen());
     if (renderer_ && CreateTexture(w, h)) return true;
     // The renderer itself is unusable: start again from a new one.
     DestroyTexture();

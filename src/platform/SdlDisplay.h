@@ -10,6 +10,14 @@
 // process small and costs nothing when idle; the accelerated renderer
 // scales on the GPU. See DefaultRenderer for which one is used.
 //
+// With the software renderer and a window of exactly the game's size (the
+// usual windowed game on X11), there is nothing to scale: the changed rows
+// go straight into the window's own surface and only they are sent to the
+// window system. No renderer and no texture exist then, which saves a whole
+// screen of memory and a full-window copy per changed frame. When the
+// window's size differs (full screen, a scaled desktop, a resized window)
+// the renderer takes over, and gives way again when the sizes agree.
+//
 // High-DPI screens: the window asks for device pixels (SDL_WINDOW_ALLOW_HIGHDPI),
 // so on a scaled desktop the game is drawn at the screen's own resolution.
 // Where one game pixel covers a whole number of device pixels (scale 1, 2,
@@ -20,6 +28,7 @@
 // the next present re-create the texture and upload every row.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -28,6 +37,8 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+struct SDL_Surface;
+struct SDL_Rect;
 union SDL_Event;
 
 namespace zel {
@@ -52,6 +63,8 @@ public:
     int TextureCreations() const { return textureCreations_; }
     int FramesShown() const { return framesShown_; }
     bool SoftwareRenderer() const { return software_; }
+    // True while frames go straight into the window's surface.
+    bool DrawsIntoWindowSurface() const { return direct_; }
 
 protected:
     bool QueryModes(std::vector<TDisplayMode>& modes) override;
@@ -67,6 +80,11 @@ private:
     void DestroyTexture();
     bool Open(int width, int height, bool fullScreen);
     void Fail(const char* call);
+    // Whether the window's surface can show the picture 1:1 now.
+    bool WindowSurfaceFits() const;
+    void DropRenderer();
+    bool ShowInWindowSurface(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans);
+    bool ShowWithRenderer(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans, bool all);
 
     SDL_Window* window_;
     SDL_Renderer* renderer_ = nullptr;
@@ -74,7 +92,14 @@ private:
     TRenderer wanted_;
     bool software_ = false;
     int texWidth_ = 0, texHeight_ = 0;
-    int scaleMode_ = -1;  // the texture's SDL_ScaleMode; -1 not chosen yet
+    int scaleMode_ = -1;   // the texture's SDL_ScaleMode; -1 not chosen yet
+    bool direct_ = false;  // frames go into the window's surface
+    // The window surface's content is gone (exposed, resized, first use):
+    // the next frame copies and sends every row. Set from the event watch.
+    std::atomic<bool> surfaceStale_{true};
+    bool noSurface_ = false;  // the window's surface failed once: renderer only
+    SDL_Surface* lastSurface_ = nullptr;
+    std::vector<SDL_Rect> rects_;
     int64_t uploadedRows_ = 0;
     int uploadCalls_ = 0, textureCreations_ = 0, framesShown_ = 0;
 };

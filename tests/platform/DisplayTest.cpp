@@ -375,6 +375,20 @@ protected:
     std::unique_ptr<TSdlWindow> window_;
 };
 
+// Pixels of the window's surface (1:1) that differ from the back buffer.
+int DifferingPixels(SDL_Window* window, const TDDDD7& d) {
+    SDL_Surface* surface = SDL_GetWindowSurface(window);
+    if (!surface) return -1;
+    int differ = 0;
+    const int w = d.ScreenWidth();
+    for (int y = 0; y < d.ScreenHeight(); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(surface->pixels) +
+                                                            ptrdiff_t(surface->pitch) * y);
+        for (int x = 0; x < w; ++x) differ += (row[x] & 0xFFFFFF) != (d.BackBuffer()[size_t(y * w + x)] & 0xFFFFFF);
+    }
+    return differ;
+}
+
 // Draws a pattern into the back buffer and marks the rows.
 void Paint(TDDDD7& d, uint32_t seed, int top, int bottom, int step = 1) {
     int pitch = 0;
@@ -403,14 +417,12 @@ TEST_F(SdlDisplayTest, OpensPresentsAndShowsTheBackBuffer) {
     EXPECT_EQ(d.UploadCalls(), 1);
     EXPECT_EQ(d.FramesShown(), 1);
 
-    // The window shows the back buffer 1:1 (alpha plays no part).
-    SDL_Renderer* r = SDL_GetRenderer(window_->Handle());
-    ASSERT_NE(r, nullptr);
-    std::vector<uint32_t> shown(64 * 48);
-    ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), 64 * 4), 0) << SDL_GetError();
-    int differ = 0;
-    for (size_t i = 0; i < shown.size(); ++i) differ += (shown[i] & 0xFFFFFF) != (d.BackBuffer()[i] & 0xFFFFFF);
-    EXPECT_EQ(differ, 0);
+    // The window is the picture's size: the rows went straight into its
+    // surface (no renderer), which shows the back buffer 1:1 (alpha plays
+    // no part).
+    EXPECT_TRUE(d.DrawsIntoWindowSurface());
+    EXPECT_EQ(SDL_GetRenderer(window_->Handle()), nullptr);
+    EXPECT_EQ(DifferingPixels(window_->Handle(), d), 0);
 
     // An interlaced frame uploads only its rows, one call each.
     Paint(d, 99, 1, 48, 2);
@@ -451,7 +463,7 @@ TEST_F(SdlDisplayTest, ScalesToTheWindowWithBlackBars) {
 
 TEST_F(SdlDisplayTest, RenderDeviceResetRecreatesTheTextureAndUploadsEverything) {
     TSdlDisplay d(window_->Handle());
-    window_->SetClientSize(32, 24);
+    window_->SetClientSize(64, 48);  // scaled: the renderer draws
     d.SetScreenSize(32, 24);
     ASSERT_TRUE(d.Initialize(false));
     d.Present(false);
@@ -465,6 +477,58 @@ TEST_F(SdlDisplayTest, RenderDeviceResetRecreatesTheTextureAndUploadsEverything)
     d.Present(false);
     EXPECT_EQ(d.TextureCreations(), 2);
     EXPECT_EQ(d.UploadedRows() - before, 24);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+}
+
+TEST_F(SdlDisplayTest, TheRendererTakesOverWhileTheWindowIsScaledAndGivesWayAfter) {
+    TSdlDisplay d(window_->Handle(), TSdlDisplay::TRenderer::Software);
+    window_->SetClientSize(40, 30);
+    d.SetScreenSize(40, 30);
+    ASSERT_TRUE(d.Initialize(false));
+    window_->Show();
+    Paint(d, 11, 0, 30);
+    d.Present(false);
+    ASSERT_TRUE(d.DrawsIntoWindowSurface());
+    EXPECT_EQ(d.TextureCreations(), 0);
+
+    // Twice the size: the renderer and its texture, the whole picture.
+    window_->SetClientSize(80, 60);
+    SDL_PumpEvents();
+    Paint(d, 12, 3, 4);
+    d.Present(false);
+    EXPECT_FALSE(d.DrawsIntoWindowSurface());
+    SDL_Renderer* r = SDL_GetRenderer(window_->Handle());
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(d.TextureCreations(), 1);
+    SDL_RenderSetLogicalSize(r, 0, 0);
+    std::vector<uint32_t> shown(80 * 60);
+    ASSERT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_ARGB8888, shown.data(), 80 * 4), 0) << SDL_GetError();
+    EXPECT_EQ(shown[(2 * 20 + 1) * 80 + 2 * 7] & 0xFFFFFF, d.BackBuffer()[20 * 40 + 7] & 0xFFFFFF);
+
+    // The game's size again: straight into the surface, every row at once.
+    window_->SetClientSize(40, 30);
+    SDL_PumpEvents();
+    const int64_t before = d.UploadedRows();
+    Paint(d, 13, 5, 6);
+    d.Present(false);
+    EXPECT_TRUE(d.DrawsIntoWindowSurface());
+    EXPECT_EQ(SDL_GetRenderer(window_->Handle()), nullptr);
+    EXPECT_EQ(d.UploadedRows() - before, 30);
+    EXPECT_EQ(DifferingPixels(window_->Handle(), d), 0);
+
+    // A changed row alone goes out; an exposed window gets everything again.
+    Paint(d, 14, 7, 9);
+    d.Present(false);
+    EXPECT_EQ(d.UploadedRows() - before, 32);
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_EXPOSED;
+    e.window.windowID = SDL_GetWindowID(window_->Handle());
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    SDL_PumpEvents();
+    d.Present(false);
+    EXPECT_EQ(d.UploadedRows() - before, 62);
+    EXPECT_EQ(DifferingPixels(window_->Handle(), d), 0);
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
 }
 

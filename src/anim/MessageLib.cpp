@@ -294,21 +294,23 @@ bool TMessageLib::Step(bool force) {
 
 // A character at the start of a line that is an opening quote moves back by
 // the hang offset; the move is undone when the character is not drawn on
-// this line.
+// this line. Only the move along the line is undone: a page that scrolled
+// to make room keeps its new line, or the quote would scroll it again at
+// every step.
 bool TMessageLib::TypeChar(std::string_view ch) {
-    const int32_t penX = penX_, penY = penY_, drawn = charsDrawn_, onLine = charsOnLine_;
-    if (charsOnLine_ == 0 && OneOf(ch, quotes_)) {
+    const int32_t along = Along(), drawn = charsDrawn_, onLine = charsOnLine_;
+    const bool lineEmpty = charsOnLine_ == 0;
+    if (lineEmpty && OneOf(ch, quotes_)) {
         ++charsDrawn_;
         ++charsOnLine_;
         Along() = static_cast<int32_t>(std::max<int64_t>(0, int64_t{Along()} - hangOffset_));
     }
-    if (DrawChar(ch)) {
+    if (DrawChar(ch, lineEmpty)) {
         if (speaksPages_) spoken_ += ch;
         return true;
     }
     if (charsOnLine_ == onLine + 1) {
-        penX_ = penX;
-        penY_ = penY;
+        Along() = along;
         charsDrawn_ = drawn;
         charsOnLine_ = onLine;
     }
@@ -421,14 +423,16 @@ void TMessageLib::GrowUsed(int64_t left, int64_t top, int64_t right, int64_t bot
     used_[3] = static_cast<int32_t>(std::clamp<int64_t>(std::max<int64_t>(used_[3], bottom), 0, areaH_));
 }
 
-bool TMessageLib::DrawChar(std::string_view ch) {
+bool TMessageLib::DrawChar(std::string_view ch, bool lineEmpty) {
     if (AreaEmpty()) return true;
     if (limit_ != 0 && int64_t{limit_} < (3 * int64_t{Scaled(pitchX_)} + 3 * int64_t{Scaled(charW_)}) / 2 + sinceLimit_)
         return true;
     if (wait_ > 0) return false;
     // An empty line takes any character, clipped if it must be: wrapping it
-    // would never make it fit.
-    if (charsOnLine_ > 0 && Overflows(ch.size())) {
+    // would never make it fit. An opening quote outdented at the start of a
+    // line already counts as on it, but the line was empty: wrapping it would
+    // start the same line again for ever.
+    if (!lineEmpty && Overflows(ch.size())) {
         if (MayNotEndLine(ch)) {
             NewLine(0);
             return false;

@@ -253,7 +253,8 @@ private:
     // Executes a code; returns false for a ruby code that must be read again.
     bool ExecuteCode(std::string_view code);
     bool TypeChar(std::string_view ch);
-    bool DrawChar(std::string_view ch);
+    // lineEmpty: nothing was on the line before this character.
+    bool DrawChar(std::string_view ch, bool lineEmpty);
     bool Ruby(std::string_view base, std::string_view ruby);
     // The wrap and page-full tests for something of `bytes` bytes; true when
     // either fired (a new line, the page-full state or a scroll followed).

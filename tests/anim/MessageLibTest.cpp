@@ -120,6 +120,42 @@ TEST_F(MessageWindow, OpeningQuoteAtALineStartIsOutdented) {
     EXPECT_EQ(win->PenX(), 16 + 64);
 }
 
+// A line too short for two cells: the quote outdented at its start is drawn
+// there (clipped) rather than wrapped to a new line that is just as short,
+// which would never end; the next character then wraps once.
+TEST_F(MessageWindow, OpeningQuoteOnAShortLineIsDrawnNotWrappedForEver) {
+    struct Case {
+        bool vertical;
+        int areaW, areaH, penX, penY;
+    } cases[] = {
+        {false, 60, 200, 8 + 32, 32},
+        {true, 200, 60, 200 - 32 - 32, 8 + 32},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(win->SetArea(0, 0, c.areaW, c.areaH));
+        win->SetVertical(c.vertical);
+        win->SetHangOffset(8);
+        win->Clear();
+        Type(Open + A);
+        EXPECT_EQ(win->ReadPosition(), win->PendingText().size()) << "vertical " << c.vertical;
+        EXPECT_EQ(win->PenX(), c.penX) << "vertical " << c.vertical;
+        EXPECT_EQ(win->PenY(), c.penY) << "vertical " << c.vertical;
+        EXPECT_EQ(win->CharactersDrawn(), 3) << "the quote counts twice, as outdented and as drawn";
+    }
+}
+
+// Typed at once, a full page scrolls to make room; a line that starts with
+// an opening quote keeps the scrolled line and is typed to the end.
+TEST_F(MessageWindow, OpeningQuoteAfterAPageScrolledAtOnceIsTyped) {
+    // Six lines of five characters fill the 200-pixel area; the seventh line
+    // does not fit.
+    Type(Times(A, 30) + "[n]" + Open + A);
+    EXPECT_EQ(win->ReadPosition(), win->PendingText().size());
+    EXPECT_EQ(win->PenY(), 160);
+    EXPECT_EQ(win->PenX(), 64);
+    EXPECT_TRUE(Inked(2, 162)) << "the quote is drawn on the scrolled line";
+}
+
 TEST_F(MessageWindow, ColourSizeAndFontToggleBack) {
     Type("[c,$ffff0000]" + A + "[c]" + I);
     EXPECT_EQ(Rgb(2, 2), 0xFF0000u);

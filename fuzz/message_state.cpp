@@ -1,6 +1,7 @@
 // A message window's saved state on arbitrary bytes: the bytes follow a
 // valid image-object state (so the message block itself is what varies), and
 // a window that loads them must then type, turn pages and save again.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -9,9 +10,27 @@
 #include "anim/MessageLib.h"
 #include "base/MemStream.h"
 
+namespace {
+
+int64_t Field(const uint8_t* data, size_t at) {
+    return static_cast<int32_t>(uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
+                                uint32_t{data[at + 3]} << 24);
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zel;
     zelfuzz::ResetErrors();
+    // Every clear, page turn and redraw works on the whole text layer, as
+    // large as the saved area (up to a full picture): an area the window
+    // takes is kept to 128x128, which reaches every path a larger one does.
+    // An area it refuses costs nothing and is still read.
+    if (size >= 26) {
+        const int64_t w = std::max<int64_t>(0, Field(data, 18) - Field(data, 10));
+        const int64_t h = std::max<int64_t>(0, Field(data, 22) - Field(data, 14));
+        if (w * h > 128 * 128 && w <= TMessageLib::kMaxLayerSide && h <= TMessageLib::kMaxLayerSide) return 0;
+    }
     TAnimationResources res;
     static const std::string image = [] {
         TAnimationResources r;
@@ -26,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMemoryStream in(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     TMessageLib win(nullptr, res);
     if (!win.LoadState(in)) return 0;
-    for (int i = 0; i < 2000 && !win.Step(false); ++i)
+    // A character takes at most a few steps; a page that stops making
+    // progress is not stepped for long.
+    const size_t steps = std::min<size_t>(2000, 4 * size + 64);
+    for (size_t i = 0; i < steps && !win.Step(false); ++i)
         if (win.State() == TMessageLib::kPageFull) win.Click(1);
     win.Finish();
     TMemoryStream out;

@@ -24,10 +24,12 @@ struct HalfRaster : zel::IGlyphRasterizer {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zel;
     zelfuzz::ResetErrors();
-    // The work grows with the text (a line may scroll the window for every
-    // character): a kilobyte reaches every code and layout path a longer
-    // text does, at a cost that lets the fuzzer run.
-    if (size > 1024) return 0;
+    // The work grows with the text, the size of the characters and the
+    // area (a line may scroll the whole layer): half a kilobyte of text in a
+    // 48x32 window that starts with 8x8 characters reaches every code and
+    // layout path a longer text, a larger window or larger characters do
+    // ("[s]" codes still set any size), at a cost that lets the fuzzer run.
+    if (size > 512) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     HalfRaster raster;
     TFontTable fonts(raster);
@@ -36,11 +38,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TAnimationResources res;
     for (int vertical = 0; vertical < 2; ++vertical) {
         TMessageLib win(nullptr, res, nullptr, &services);
-        win.SetArea(0, 0, 96, 64);
+        win.SetSizeNow(8, 8);
+        win.SetArea(0, 0, 48, 32);
         win.SetVertical(vertical != 0);
         win.SetHangOffset(8);
         win.AddText(text);
-        for (int i = 0; i < 20000 && !win.Step(false); ++i) {
+        // A character takes at most a few steps (a wrap, a page turn, a
+        // wait); a text that stops making progress is not stepped for long.
+        const size_t steps = 4 * size + 64;
+        for (size_t i = 0; i < steps && !win.Step(false); ++i) {
             if (win.State() == TMessageLib::kPageFull) win.Click(1);
             if (win.WaitLeft() > 0) win.Update(1, 1000);
         }

@@ -19,11 +19,27 @@
 
 namespace {
 
+std::string tempDir;
+
+void RemoveTempDir() {
+    unlink((tempDir + "/data0.hash").c_str());
+    unlink((tempDir + "/data0.pack").c_str());
+    rmdir(tempDir.c_str());
+}
+
+// Every input is written as files: in memory (/dev/shm) where there is one,
+// since on a disk the writes cost more than reading the pack. The folder
+// goes when the program ends.
 const std::string& TempBase() {
     static const std::string base = [] {
-        char dir[] = "/tmp/zel-fuzz-pack-XXXXXX";
-        if (!mkdtemp(dir)) std::abort();
-        return std::string(dir) + "/data0";
+        char shm[] = "/dev/shm/zel-fuzz-pack-XXXXXX";
+        char tmp[] = "/tmp/zel-fuzz-pack-XXXXXX";
+        const char* dir = mkdtemp(shm);
+        if (!dir) dir = mkdtemp(tmp);
+        if (!dir) std::abort();
+        tempDir = dir;
+        std::atexit(RemoveTempDir);
+        return tempDir + "/data0";
     }();
     return base;
 }

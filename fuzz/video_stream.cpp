@@ -28,14 +28,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string why;
     if (auto stream = TVideoStream::Open(path, true, &why)) {
         stream->SetPictureSize(33, 17);
-        std::vector<int32_t> acc(2 * 512);
+        // The sound is pulled as fast as the clock runs (the stream's 44100
+        // frames a second): pulled slower, the pictures run ahead of it and
+        // every pull waits for sound the decoder has not reached.
+        constexpr size_t kFramesPerStep = 4410;
+        std::vector<int32_t> acc(2 * kFramesPerStep);
         for (int64_t seekTo : {int64_t{0}, int64_t{700}}) {
             stream->Seek(seekTo);
             stream->SetRunning(true);
             for (int64_t ms = seekTo; ms < seekTo + 3000 && !stream->Done(); ms += 100) {
                 if (auto pic = stream->TakePicture(ms, true))
                     if (pic->pixels.size() != size_t(pic->width) * size_t(pic->height)) __builtin_trap();
-                stream->MixInto(acc.data(), 512, true);
+                stream->MixInto(acc.data(), kFramesPerStep, true);
             }
         }
     } else if (why.empty()) {

@@ -33,6 +33,7 @@
 
 #include "base/Errors.h"
 #include "base/Rect.h"
+#include "base/ZeroAllocator.h"
 
 namespace zel {
 
@@ -119,33 +120,11 @@ struct TRotation {
     int32_t angle = 0;
 };
 
-// Pixel storage takes zeroed memory from calloc and leaves it as it is when
-// a vector grows from nothing, so a large picture of zeros costs resident
-// memory only where it is drawn into.
+// Pixel storage takes zeroed memory that is not written when a vector grows
+// from nothing, so a large picture of zeros costs resident memory only where
+// it is drawn into.
 template <class T>
-struct TPixelAllocator {
-    using value_type = T;
-    TPixelAllocator() = default;
-    template <class U>
-    TPixelAllocator(const TPixelAllocator<U>&) noexcept {}
-    T* allocate(size_t n) {
-        if (void* p = std::calloc(n, sizeof(T))) return static_cast<T*>(p);
-        throw std::bad_alloc();
-    }
-    void deallocate(T* p, size_t) noexcept { std::free(p); }
-    template <class U>
-    void construct(U* p) noexcept {
-        ::new (static_cast<void*>(p)) U;
-    }
-    template <class U, class... A>
-    void construct(U* p, A&&... args) {
-        ::new (static_cast<void*>(p)) U(std::forward<A>(args)...);
-    }
-    template <class U>
-    bool operator==(const TPixelAllocator<U>&) const noexcept {
-        return true;
-    }
-};
+using TPixelAllocator = TZeroAllocator<T>;
 using TPixelVector = std::vector<uint32_t, TPixelAllocator<uint32_t>>;
 
 class TARGB8888 {

@@ -175,7 +175,7 @@ struct TOggData::TDecoder {
 // ---- TOggData ---------------------------------------------------------------
 
 TOggData::TOggData(size_t bufferLength, IClock* clock)
-    : clock_(clock), buf_(std::max<size_t>(bufferLength / 8 * 8, 8) / 2, 0) {}
+    : clock_(clock), buf_(std::max<size_t>(bufferLength / 8 * 8, 8) / 2) {}
 
 TOggData::~TOggData() = default;
 
@@ -242,7 +242,7 @@ void TOggData::Unload() {
         std::lock_guard<std::mutex> l(lock_);
         old = std::move(dec_);
         file_.reset();
-        std::fill(buf_.begin(), buf_.end(), 0);
+        ClearBufferLocked();
         slots_ = TLoopSlots{};
         shaping_.agcTarget = 0;  // gain control off
         shaping_.agcThreshold = 800;
@@ -268,7 +268,7 @@ void TOggData::StopAndRewind() {
     Seek(0);
     std::lock_guard<std::mutex> l(lock_);
     for (TLoopSlot& s : slots_) s.counter = 0;
-    std::fill(buf_.begin(), buf_.end(), 0);
+    ClearBufferLocked();
 }
 
 void TOggData::SeekLocked(double seconds) {
@@ -371,7 +371,14 @@ void TOggData::ApplyVolume(int16_t* pcm, size_t frames) {
     }
 }
 
-size_t TOggData::DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_t* mixInto) {
+void TOggData::ClearBufferLocked() {
+    // A channel that never played keeps its buffer untouched.
+    if (halfSilent_[0] && halfSilent_[1]) return;
+    std::fill(buf_.begin(), buf_.end(), 0);
+    halfSilent_[0] = halfSilent_[1] = true;
+}
+
+size_t TOggData::DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_t* mixInto, bool* destSilent) {
     length = length / 4 * 4;
     chunkState_.store(State());
     {
@@ -380,9 +387,11 @@ size_t TOggData::DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_
     }
     std::lock_guard<std::mutex> l(lock_);
     if (!loaded_.load() || !playing_.load() || !dec_) {
-        std::memset(dest, 0, length);
+        if (!destSilent || !*destSilent) std::memset(dest, 0, length);
+        if (destSilent) *destSilent = true;
         return 0;
     }
+    if (destSilent) *destSilent = false;
     heardBegan_.store(NowMs() - lagMs);
     const double p = ov_time_tell(&dec_->vf);
     const double span = static_cast<double>(length) / 176400.0;
@@ -432,7 +441,7 @@ size_t TOggData::DecodeNextHalf(int64_t lagMs, int32_t* mixInto) {
     const int h = lastHalf_.load() ^ 1;
     lastHalf_.store(h);
     const size_t half = buf_.size() / 2;
-    return DecodeChunk(buf_.data() + static_cast<size_t>(h) * half, half * 2, lagMs, mixInto);
+    return DecodeChunk(buf_.data() + static_cast<size_t>(h) * half, half * 2, lagMs, mixInto, &halfSilent_[h]);
 }
 
 double TOggData::DecoderTime() {

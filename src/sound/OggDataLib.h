@@ -29,6 +29,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ZeroAllocator.h"
 #include "sound/FFTLib.h"
 #include "sound/uAGC.h"
 
@@ -87,7 +88,10 @@ public:
     // Decodes length bytes (a multiple of 4) at dest; with mixInto, also adds
     // the result to those 32-bit sums. Returns the bytes decoded (0 when not
     // playing); whatever was not decoded is silence.
-    size_t DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_t* mixInto = nullptr);
+    // destSilent, when given, says whether dest holds only zeros already (a
+    // silent chunk then writes nothing) and is kept up to date.
+    size_t DecodeChunk(int16_t* dest, size_t length, int64_t lagMs, int32_t* mixInto = nullptr,
+                       bool* destSilent = nullptr);
     size_t DecodeNextHalf(int64_t lagMs, int32_t* mixInto = nullptr);
     size_t HalfBytes() const { return buf_.size(); }  // bytes in a half (samples x 2 / 2)
 
@@ -123,13 +127,17 @@ private:
     size_t ReadLocked(int16_t* dst, size_t bytes, bool& failed);
     void ApplyVolume(int16_t* pcm, size_t frames);
     void SeekLocked(double seconds);
+    void ClearBufferLocked();
     int64_t NowMs() const;
 
     IClock* clock_;
     std::mutex lock_;  // decoder, buffer, loop slots, shaping
     std::unique_ptr<TDecoder> dec_;
     std::shared_ptr<const std::vector<uint8_t>> file_;
-    std::vector<int16_t> buf_;  // two halves
+    // Two halves; zeros that are not written until a track is decoded into
+    // them, so the channels a game never uses cost no memory.
+    TZeroVector<int16_t> buf_;
+    bool halfSilent_[2] = {true, true};  // the half holds only zeros (under lock_)
     std::atomic<int> lastHalf_{1};
     TLoopSlots slots_{};
     TTrackShaping shaping_;  // the gain control's settings (bands: see eq_)

@@ -1,12 +1,32 @@
 #include "platform/SdlDisplay.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 namespace zel {
+
+// What XPutImage needs to send rows of the back buffer to the window.
+struct TSdlDisplay::TX11Output {
+    Display* display = nullptr;
+    Window window = 0;
+    GC gc = nullptr;
+    XImage* image = nullptr;  // describes the rows; points at them only during a put
+
+    ~TX11Output() {
+        if (image) {
+            image->data = nullptr;  // not ours
+            XDestroyImage(image);
+        }
+        if (gc) XFreeGC(display, gc);
+    }
+};
 
 TSdlDisplay::TRenderer TSdlDisplay::DefaultRenderer() {
     if (const char* env = std::getenv("ZEL_RENDERER")) {
@@ -247,7 +267,71 @@ bool TSdlDisplay::ShowFrame(const uint32_t* pixels, int pitchBytes, const std::v
     return ShowWithRenderer(pixels, pitchBytes, spans, all);
 }
 
+bool TSdlDisplay::ShowThroughX11(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans, bool all) {
+    if (noX11_) return false;
+    if (!x11_) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) {
+            noX11_ = true;
+            return false;
+        }
+        auto out = std::make_unique<TX11Output>();
+        out->display = info.info.x11.display;
+        out->window = info.info.x11.window;
+        XWindowAttributes attr;
+        if (!XGetWindowAttributes(out->display, out->window, &attr) || !attr.visual ||
+            (attr.visual->c_class != TrueColor && attr.visual->c_class != DirectColor) ||
+            (attr.depth != 24 && attr.depth != 32) || attr.visual->red_mask != 0xFF0000 ||
+            attr.visual->green_mask != 0xFF00 || attr.visual->blue_mask != 0xFF) {
+            noX11_ = true;
+            return false;
+        }
+        out->image = XCreateImage(out->display, attr.visual, unsigned(attr.depth), ZPixmap, 0, nullptr,
+                                  unsigned(texWidth_), unsigned(texHeight_), 32, pitchBytes);
+        if (!out->image || out->image->bits_per_pixel != 32) {
+            noX11_ = true;
+            return false;
+        }
+        // Our pixels are in the machine's order; Xlib swaps for a server
+        // of the other order.
+        const uint16_t probe = 1;
+        out->image->byte_order = *reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst;
+        out->gc = XCreateGC(out->display, out->window, 0, nullptr);
+        if (!out->gc) {
+            noX11_ = true;
+            return false;
+        }
+        x11_ = std::move(out);
+        all = true;
+    }
+    TX11Output& x = *x11_;
+    if (x.image->width != texWidth_ || x.image->height != texHeight_ || x.image->bytes_per_line != pitchBytes) {
+        x11_.reset();  // the picture's size changed: described again
+        return ShowThroughX11(pixels, pitchBytes, spans, true);
+    }
+    // Xlib has sent (or copied) the rows when XPutImage returns.
+    x.image->data = const_cast<char*>(reinterpret_cast<const char*>(pixels));
+    auto put = [&](int top, int bottom) {
+        XPutImage(x.display, x.window, x.gc, x.image, 0, top, 0, top, unsigned(texWidth_), unsigned(bottom - top));
+        uploadedRows_ += bottom - top;
+        ++uploadCalls_;
+    };
+    if (all || spans.empty()) put(0, texHeight_);
+    else
+        for (const TRowSpan& s : spans) put(s.top, s.bottom);
+    x.image->data = nullptr;
+    XFlush(x.display);
+    ++framesShown_;
+    return true;
+}
+
 bool TSdlDisplay::ShowInWindowSurface(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans) {
+    if (!noX11_) {
+        const bool all = surfaceStale_.exchange(false);
+        if (ShowThroughX11(pixels, pitchBytes, spans, all)) return true;
+        if (all) surfaceStale_.store(true);
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface || surface->w != texWidth_ || surface->h != texHeight_) return false;
     // Ours is ARGB8888; a 32-bit surface of the same layout (the alpha byte

@@ -11,10 +11,11 @@
 // scales on the GPU. See DefaultRenderer for which one is used.
 //
 // With the software renderer and a window of exactly the game's size (the
-// usual windowed game on X11), there is nothing to scale: the changed rows
-// go straight into the window's own surface and only they are sent to the
-// window system. No renderer and no texture exist then, which saves a whole
-// screen of memory and a full-window copy per changed frame. When the
+// usual windowed game on X11), there is nothing to scale: only the changed
+// rows are sent to the window system, on X11 straight from the back buffer
+// (XPutImage), elsewhere through the window's own surface. No renderer, no
+// texture and (on X11) no window surface exist then, which saves one or two
+// whole screens of memory and a full-window copy per changed frame. When the
 // window's size differs (full screen, a scaled desktop, a resized window)
 // the renderer takes over, and gives way again when the sizes agree.
 //
@@ -30,6 +31,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/DisplayDevice.h"
@@ -65,6 +67,8 @@ public:
     bool SoftwareRenderer() const { return software_; }
     // True while frames go straight into the window's surface.
     bool DrawsIntoWindowSurface() const { return direct_; }
+    // True once rows went to an X11 window straight from the back buffer.
+    bool SendsRowsToX11() const { return x11_ != nullptr; }
 
 protected:
     bool QueryModes(std::vector<TDisplayMode>& modes) override;
@@ -84,6 +88,9 @@ private:
     bool WindowSurfaceFits() const;
     void DropRenderer();
     bool ShowInWindowSurface(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans);
+    // False when the window is not an X11 one or its visual is not 32-bit
+    // XRGB (then the window's surface is used).
+    bool ShowThroughX11(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans, bool all);
     bool ShowWithRenderer(const uint32_t* pixels, int pitchBytes, const std::vector<TRowSpan>& spans, bool all);
 
     SDL_Window* window_;
@@ -98,6 +105,9 @@ private:
     // the next frame copies and sends every row. Set from the event watch.
     std::atomic<bool> surfaceStale_{true};
     bool noSurface_ = false;  // the window's surface failed once: renderer only
+    struct TX11Output;
+    std::unique_ptr<TX11Output> x11_;
+    bool noX11_ = false;  // not an X11 window we can put rows into
     SDL_Surface* lastSurface_ = nullptr;
     std::vector<SDL_Rect> rects_;
     int64_t uploadedRows_ = 0;

@@ -1,7 +1,10 @@
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
 
 #include "base/Sjis.h"
 #include "platform/Window.h"
+#include <X11/Xlib.h>
 
 namespace zel {
 
@@ -59,6 +62,31 @@ std::unique_ptr<TSdlWindow> TSdlWindow::Create(std::string* err) {
     return std::unique_ptr<TSdlWindow>(new TSdlWindow(w));
 }
 
+TSdlWindow::TSdlWindow(SDL_Window* w) : window_(w) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(w, &info) && info.subsystem == SDL_SYSWM_X11 && info.info.x11.display) {
+        xDisplay_ = info.info.x11.display;
+        xFd_ = ConnectionNumber(info.info.x11.display);
+    }
+}
+
+// Gathering events costs SDL a round of calls into the window system, the
+// device monitor and more, every frame, even when nothing happened. On X11
+// window event arrives through one connection: while it has nothing to read
+// and Xlib holds nothing already read, there is nothing to gather. A full
+// pump still runs every frame while a pad is open (pads do not speak through
+// X) and otherwise at least ten times a second (device hot-plugging, the
+// screen saver, focus timers, an input method's bus).
+bool TSdlWindow::NeedsPump() {
+    if (!xDisplay_ || xFd_ < 0) return true;
+    const uint64_t now = SDL_GetTicks64();
+    if (now - lastPumpMs_ >= 100 || SDL_NumJoysticks() > 0) return true;
+    if (XEventsQueued(static_cast<Display*>(xDisplay_), QueuedAlready) > 0) return true;
+    pollfd p{xFd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) != 0;
+}
+
 TSdlWindow::~TSdlWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
@@ -111,7 +139,11 @@ void TSdlWindow::PollEvents(std::vector<TWindowEvent>& out) {
     };
     // One pump a call: SDL_PollEvent would ask the window system again for
     // every event it hands out, and once more for the empty queue.
-    SDL_PumpEvents();
+    if (NeedsPump()) {
+        SDL_PumpEvents();
+        lastPumpMs_ = SDL_GetTicks64();
+        ++fullPumps_;
+    }
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
         if (rawEvents) rawEvents(e);
         switch (e.type) {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +112,11 @@ TSingleInstance::~TSingleInstance() {
 
 bool TSingleInstance::TakeRaiseRequest() {
     if (socketFd_ < 0) return false;
+    const int64_t now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    if (now < nextReadMs_) return false;
+    nextReadMs_ = now + 250;
     bool asked = false;
     char buf[16];
     for (;;) {

@@ -11,6 +11,7 @@
 // the next one out; a socket file it left is replaced by the next holder.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,7 +45,8 @@ public:
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
     // True when another copy asked this one to raise its window since the
-    // last call. Never blocks.
+    // last call. Never blocks; the socket is read at most four times a
+    // second (the frame loop asks every frame, and a raise can wait that long).
     bool TakeRaiseRequest();
 
     // Asks the copy holding "folder/name.lock" to raise its window; false when
@@ -57,6 +59,7 @@ private:
     int lockFd_ = -1;
     int socketFd_ = -1;
     std::string socketPath_;
+    int64_t nextReadMs_ = 0;
 };
 
 }  // namespace zel

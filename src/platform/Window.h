@@ -139,11 +139,20 @@ public:
     // window events (the input mapping reads keys, buttons and pads here).
     std::function<void(const SDL_Event&)> rawEvents;
 
+    // How many polls asked the window system for its events (tests).
+    int64_t FullPumps() const { return fullPumps_; }
+
 private:
-    explicit TSdlWindow(SDL_Window* w) : window_(w) {}
+    explicit TSdlWindow(SDL_Window* w);
+    // Whether this poll must ask SDL to gather events (see PollEvents).
+    bool NeedsPump();
     SDL_Window* window_;
     std::string caption_;
     bool showing_ = false;
+    void* xDisplay_ = nullptr;  // the X11 connection, when the window is X11's
+    int xFd_ = -1;
+    uint64_t lastPumpMs_ = 0;
+    int64_t fullPumps_ = 0;
 };
 
 }  // namespace zel

@@ -6,9 +6,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/SingleInstance.h"
 
@@ -28,6 +30,16 @@ struct Folder {
     std::string path;
 };
 
+// Whether a raise request is taken within ms (the socket is read at most
+// four times a second).
+bool RaiseArrives(TSingleInstance& g, int ms) {
+    for (int waited = 0; waited <= ms; waited += 10) {
+        if (g.TakeRaiseRequest()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 TEST(SingleInstance, ASecondCopyFindsTheLockAndAsksTheFirstToRaise) {
     Folder f;
     std::unique_ptr<TSingleInstance> first, second;
@@ -35,8 +47,8 @@ TEST(SingleInstance, ASecondCopyFindsTheLockAndAsksTheFirstToRaise) {
     EXPECT_FALSE(first->TakeRaiseRequest());
     EXPECT_EQ(TSingleInstance::Acquire(f.path, "application_zel_a", second), TSingleInstance::Result::AnotherRuns);
     EXPECT_EQ(second, nullptr);
-    EXPECT_TRUE(first->TakeRaiseRequest());
-    EXPECT_FALSE(first->TakeRaiseRequest());  // taken once
+    EXPECT_TRUE(RaiseArrives(*first, 1000));
+    EXPECT_FALSE(RaiseArrives(*first, 600));  // taken once
     // Another name is another game.
     std::unique_ptr<TSingleInstance> other;
     EXPECT_EQ(TSingleInstance::Acquire(f.path, "application_zel_b", other), TSingleInstance::Result::Acquired);
@@ -45,7 +57,7 @@ TEST(SingleInstance, ASecondCopyFindsTheLockAndAsksTheFirstToRaise) {
     EXPECT_FALSE(TSingleInstance::AskToRaise(f.path, "application_zel_a"));
     EXPECT_EQ(TSingleInstance::Acquire(f.path, "application_zel_a", second), TSingleInstance::Result::Acquired);
     EXPECT_TRUE(TSingleInstance::AskToRaise(f.path, "application_zel_a"));
-    EXPECT_TRUE(second->TakeRaiseRequest());
+    EXPECT_TRUE(RaiseArrives(*second, 1000));
 }
 
 TEST(SingleInstance, NoFolderMeansNoGuard) {

@@ -76,4 +76,35 @@ TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
     fs::remove_all(work);
 }
 
+// A window that scrolls a full page at once ("\as,1"): the third line starts
+// with an opening quote at the foot of the page, so the page scrolls to make
+// room for it. The rest of the text is typed after the scroll (the window
+// is idle, the pen on the scrolled line after two characters) instead of
+// the page scrolling again at every step and the text stopping there.
+TEST(MessageGame, AQuoteAfterAPageScrolledAtOnceIsTyped) {
+    const fs::path root = WorkFolder("message_quote_scroll");
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+        "\\gvar,msg,mes\r\n\\gvar,rep,lines\r\n\\gvar,int,state,penX,penY\r\n"
+        "\\scp,mes\r\n\\ts,10,10,266,80\r\n\\as,1\r\n\\e\r\n"
+        "\\scp,lines\r\n\\et,{\\scp,mes\\t,}\r\n"
+        "[spd,0]あいうえおかきくけこさし[n]「す\r\n"
+        "@@look\r\n\\scp,mes\r\n\\?mc\r\n\\cal,state=ResultInt[0]\r\n"
+        "\\?tp\r\n\\cal,penX=ResultInt[0],penY=ResultInt[1]\r\n\\wait,100\r\n\\jmp,@@look\r\n";
+    std::string err;
+    ASSERT_TRUE(PackTexts(
+        root,
+        {{"system\\etc\\game.dat", "ScreenWidth=320\r\nScreenHeight=240\r\nFPSLimit=10\r\nConfigStartupSkip=TRUE\r\n"},
+         {"system\\etc\\message.txt", "OK=OK\r\n"},
+         {"startup.s", script}},
+        &err))
+        << err;
+    const RunResult r = RunPacked(root, root, RunOptions{.frames = 10, .step = 100});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "state"), "0") << r.dump;
+    EXPECT_EQ(DumpValue(r.dump, "penX"), "64") << r.dump;
+    EXPECT_EQ(DumpValue(r.dump, "penY"), "32") << r.dump;
+    fs::remove_all(root);
+}
+
 }  // namespace

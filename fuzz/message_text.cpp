@@ -36,12 +36,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     TMessageServices services;
     services.fonts = &fonts;
     TAnimationResources res;
+    // One window for both passes: every clear types the window's settings
+    // again, and a window made and sized for each pass cost more than the
+    // text did. The vertical pass starts from the settings the horizontal
+    // one left, with 8x8 characters again.
+    TMessageLib win(nullptr, res, nullptr, &services);
+    win.SetSizeNow(8, 8);
+    win.SetArea(0, 0, 48, 32);
+    win.SetHangOffset(8);
     for (int vertical = 0; vertical < 2; ++vertical) {
-        TMessageLib win(nullptr, res, nullptr, &services);
-        win.SetSizeNow(8, 8);
-        win.SetArea(0, 0, 48, 32);
-        win.SetVertical(vertical != 0);
-        win.SetHangOffset(8);
+        if (vertical) {
+            win.SetSizeNow(8, 8);
+            win.SetVertical(true);
+        }
         win.AddText(text);
         // A character takes at most a few steps (a wrap, a page turn, a
         // wait); a text that stops making progress is not stepped for long.

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "base/ByteFields.h"
 #include "base/MemStream.h"
 #include "graphics/ARGB8888Lib.h"
 
@@ -64,7 +66,11 @@ std::unique_ptr<TGlyphSet> TGlyphSet::Read(TMemoryStream& s) {
         throw EFontFileError("font set: " + std::to_string(s.Remaining()) + " bytes, shorter than its header");
     auto g = std::make_unique<TGlyphSet>();
     s.Skip(64);
-    for (auto& e : g->map) e = s.ReadU16();
+    // The map is read as one block (the header's length is checked above):
+    // entry by entry, it was most of the time a set took to read.
+    std::vector<uint8_t> map(2 * g->map.size());
+    s.Read(map.data(), map.size());
+    for (size_t i = 0; i < g->map.size(); ++i) g->map[i] = GetLe16(map.data() + 2 * i);
     s.Read(g->widthScale.data(), g->widthScale.size());
     s.Read(g->heightScale.data(), g->heightScale.size());
     for (auto& p : g->palette) p = s.ReadU32();

@@ -39,6 +39,8 @@ TSdlDisplay::TRenderer TSdlDisplay::DefaultRenderer() {
     //                     resident  first frame  idle
     //   software            40 MiB        59 ms   under 1 % of a core
     //   accelerated        127 MiB       133 ms   under 1 %
+    // (The software figure was before the X11 output sent rows straight
+    // from the back buffer: the demo's title is now 31 MiB resident.)
     // The accelerated renderer's extra time and memory are Mesa and LLVM
     // starting (about 50 ms to create the renderer). A bare 1280x720 picture
     // at 40 frames a second, CPU for a full-frame change, 1:1 / 2x window:

@@ -20,6 +20,7 @@
 #include "base/Errors.h"
 #include "base/MemStream.h"
 #include "media/VideoPlayer.h"
+#include "media/VideoStream.h"
 #include "media/VideoWriter.h"
 #include "platform/Clock.h"
 #include "platform/HeadlessDisplay.h"
@@ -193,6 +194,29 @@ TEST_F(VideoPlayerTest, PlaysToTheEndInBoundedTime) {
             EXPECT_EQ(FrameOfColour(Shown(10, 10)), 9);
         }
     }
+}
+
+// Pulled by the frame clock, the sound of a video waits for what is due, but
+// not at its end: the last pull, longer than what is left, takes the rest at
+// once (it waited half a second for sound that would never come).
+TEST_F(VideoPlayerTest, TheLastSoundPullOfAVideoDoesNotWait) {
+    std::string why;
+    auto stream = TVideoStream::Open((root_ / "GameData" / "movie" / "tone.avi").string(), true, &why);
+    ASSERT_TRUE(stream) << why;
+    stream->Seek(0);
+    stream->SetRunning(true);
+    // Pulls of 4321 frames do not divide one second of sound.
+    std::vector<int32_t> acc(2 * 4321);
+    int pulls = 0;
+    for (; pulls < 40 && !stream->SoundDone(); ++pulls) {
+        const auto start = std::chrono::steady_clock::now();
+        stream->MixInto(acc.data(), 4321, true);
+        const auto ms =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(ms, 400) << "pull " << pulls;
+    }
+    EXPECT_TRUE(stream->SoundDone());
+    EXPECT_GE(pulls, 10);
 }
 
 // A picture stamped far beyond the others follows on from them instead of

@@ -432,8 +432,10 @@ void TVideoStream::MixInto(int32_t* acc, size_t frames, bool synchronous) {
     std::unique_lock<std::mutex> l(m_);
     if (!running_ || !started_) return;
     if (synchronous && !starved_) {
+        // Once the file is read to its end and the sound flushed, what is
+        // left is all there will be: the last pull takes it without waiting.
         const bool ok = cv_.wait_for(l, std::chrono::milliseconds(500), [&] {
-            return stop_ || !running_ || sound_.size() >= frames * 2 || (!seekPending_ && SoundDoneLocked());
+            return stop_ || !running_ || sound_.size() >= frames * 2 || (!seekPending_ && demuxDone_ && audioFlushed_);
         });
         if (!ok) starved_ = true;
         if (!running_) return;

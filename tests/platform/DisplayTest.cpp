@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "PaintRows.h"
 #include "base/Sjis.h"
 #include "platform/DisplayDevice.h"
 #include "platform/HeadlessDisplay.h"
@@ -25,6 +26,7 @@ namespace zel {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PaintRows;
 
 // An output whose modes and failures the test decides, and which records
 // what the device asked of it.
@@ -389,19 +391,6 @@ int DifferingPixels(SDL_Window* window, const TDDDD7& d) {
     return differ;
 }
 
-// Draws a pattern into the back buffer and marks the rows.
-void Paint(TDDDD7& d, uint32_t seed, int top, int bottom, int step = 1) {
-    int pitch = 0;
-    uint32_t* p = d.Lock(&pitch);
-    ASSERT_NE(p, nullptr);
-    const int w = pitch / 4;
-    for (int y = top; y < bottom; y += step) {
-        for (int x = 0; x < w; ++x) p[y * w + x] = (seed + uint32_t(x * 40503u + y * 977u)) | 0x01000000u;
-        d.MarkRows(y, y + 1);
-    }
-    d.Unlock();
-}
-
 TEST_F(SdlDisplayTest, OpensPresentsAndShowsTheBackBuffer) {
     TSdlDisplay d(window_->Handle(), TSdlDisplay::TRenderer::Software);
     window_->SetClientSize(64, 48);
@@ -411,7 +400,7 @@ TEST_F(SdlDisplayTest, OpensPresentsAndShowsTheBackBuffer) {
     EXPECT_TRUE(d.HasMode(64, 48, 0, 16));  // the virtual list offers every depth
     EXPECT_TRUE(d.HasMode(64, 48, 0, 15));
     window_->Show();
-    Paint(d, 7, 0, 48);
+    PaintRows(d, 7, 0, 48);
     d.Present(false);
     EXPECT_EQ(d.UploadedRows(), 48);
     EXPECT_EQ(d.UploadCalls(), 1);
@@ -425,7 +414,7 @@ TEST_F(SdlDisplayTest, OpensPresentsAndShowsTheBackBuffer) {
     EXPECT_EQ(DifferingPixels(window_->Handle(), d), 0);
 
     // An interlaced frame uploads only its rows, one call each.
-    Paint(d, 99, 1, 48, 2);
+    PaintRows(d, 99, 1, 48, 2);
     d.Present(false);
     EXPECT_EQ(d.UploadedRows(), 48 + 24);
     EXPECT_EQ(d.UploadCalls(), 1 + 24);
@@ -473,7 +462,7 @@ TEST_F(SdlDisplayTest, RenderDeviceResetRecreatesTheTextureAndUploadsEverything)
     e.type = SDL_RENDER_DEVICE_RESET;
     ASSERT_EQ(SDL_PushEvent(&e), 1);
     SDL_PumpEvents();
-    Paint(d, 3, 5, 6);
+    PaintRows(d, 3, 5, 6);
     d.Present(false);
     EXPECT_EQ(d.TextureCreations(), 2);
     EXPECT_EQ(d.UploadedRows() - before, 24);
@@ -486,7 +475,7 @@ TEST_F(SdlDisplayTest, TheRendererTakesOverWhileTheWindowIsScaledAndGivesWayAfte
     d.SetScreenSize(40, 30);
     ASSERT_TRUE(d.Initialize(false));
     window_->Show();
-    Paint(d, 11, 0, 30);
+    PaintRows(d, 11, 0, 30);
     d.Present(false);
     ASSERT_TRUE(d.DrawsIntoWindowSurface());
     EXPECT_EQ(d.TextureCreations(), 0);
@@ -494,7 +483,7 @@ TEST_F(SdlDisplayTest, TheRendererTakesOverWhileTheWindowIsScaledAndGivesWayAfte
     // Twice the size: the renderer and its texture, the whole picture.
     window_->SetClientSize(80, 60);
     SDL_PumpEvents();
-    Paint(d, 12, 3, 4);
+    PaintRows(d, 12, 3, 4);
     d.Present(false);
     EXPECT_FALSE(d.DrawsIntoWindowSurface());
     SDL_Renderer* r = SDL_GetRenderer(window_->Handle());
@@ -509,7 +498,7 @@ TEST_F(SdlDisplayTest, TheRendererTakesOverWhileTheWindowIsScaledAndGivesWayAfte
     window_->SetClientSize(40, 30);
     SDL_PumpEvents();
     const int64_t before = d.UploadedRows();
-    Paint(d, 13, 5, 6);
+    PaintRows(d, 13, 5, 6);
     d.Present(false);
     EXPECT_TRUE(d.DrawsIntoWindowSurface());
     EXPECT_EQ(SDL_GetRenderer(window_->Handle()), nullptr);
@@ -517,7 +506,7 @@ TEST_F(SdlDisplayTest, TheRendererTakesOverWhileTheWindowIsScaledAndGivesWayAfte
     EXPECT_EQ(DifferingPixels(window_->Handle(), d), 0);
 
     // A changed row alone goes out; an exposed window gets everything again.
-    Paint(d, 14, 7, 9);
+    PaintRows(d, 14, 7, 9);
     d.Present(false);
     EXPECT_EQ(d.UploadedRows() - before, 32);
     SDL_Event e{};
@@ -543,7 +532,7 @@ TEST_F(SdlDisplayTest, ToggleFullScreenKeepsThePictureAndTheFlagsAgree) {
     d.fullScreenError = [&] { ++errors; };
     d.fullScreenChanged = [&](bool f) { reported = f; };
     ASSERT_TRUE(d.Initialize(false));
-    Paint(d, 11, 0, 30);
+    PaintRows(d, 11, 0, 30);
     const std::vector<uint32_t> picture = d.BackBuffer();
     ASSERT_TRUE(d.ToggleFullScreen());
     EXPECT_EQ(reported, d.IsFullScreen());

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "PaintRows.h"
 #include "platform/SdlDisplay.h"
 #include "platform/Window.h"
 
@@ -26,6 +27,7 @@
 extern char** environ;
 
 using namespace zel;
+using zel::test::PaintRows;
 
 namespace {
 
@@ -58,18 +60,6 @@ private:
     pid_t pid_ = 0;
     std::string name_;
 };
-
-void Paint(TDDDD7& d, uint32_t seed, int top, int bottom) {
-    int pitch = 0;
-    uint32_t* p = d.Lock(&pitch);
-    ASSERT_NE(p, nullptr);
-    const int w = pitch / 4;
-    for (int y = top; y < bottom; ++y) {
-        for (int x = 0; x < w; ++x) p[y * w + x] = (seed + uint32_t(x * 40503u + y * 977u)) | 0x01000000u;
-        d.MarkRows(y, y + 1);
-    }
-    d.Unlock();
-}
 
 // Pixels of the window on the server that differ from the back buffer.
 int DifferingOnTheServer(SDL_Window* window, const TDDDD7& d) {
@@ -137,7 +127,7 @@ TEST_F(X11Window, AWindowOfTheGamesSizeShowsTheBackBufferStraightFromIt) {
         d.SetScreenSize(64, 48);
         ASSERT_TRUE(d.Initialize(false));
         window->Show();
-        Paint(d, 5, 0, 48);
+        PaintRows(d, 5, 0, 48);
         d.Present(false);
         EXPECT_TRUE(d.DrawsIntoWindowSurface());
         EXPECT_TRUE(d.SendsRowsToX11());
@@ -146,7 +136,7 @@ TEST_F(X11Window, AWindowOfTheGamesSizeShowsTheBackBufferStraightFromIt) {
         EXPECT_EQ(DifferingOnTheServer(window->Handle(), d), 0);
 
         // Only the changed rows go out, and the window holds the new picture.
-        Paint(d, 77, 10, 13);
+        PaintRows(d, 77, 10, 13);
         d.Present(false);
         EXPECT_EQ(d.UploadedRows(), 48 + 3);
         EXPECT_EQ(DifferingOnTheServer(window->Handle(), d), 0);
@@ -155,13 +145,13 @@ TEST_F(X11Window, AWindowOfTheGamesSizeShowsTheBackBufferStraightFromIt) {
         // straight out once more, all of them.
         window->SetClientSize(128, 96);
         SDL_PumpEvents();
-        Paint(d, 9, 0, 1);
+        PaintRows(d, 9, 0, 1);
         d.Present(false);
         EXPECT_FALSE(d.DrawsIntoWindowSurface());
         window->SetClientSize(64, 48);
         SDL_PumpEvents();
         const int64_t before = d.UploadedRows();
-        Paint(d, 10, 0, 1);
+        PaintRows(d, 10, 0, 1);
         d.Present(false);
         EXPECT_TRUE(d.DrawsIntoWindowSurface());
         EXPECT_EQ(d.UploadedRows() - before, 48);

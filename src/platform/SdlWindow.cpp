@@ -76,12 +76,12 @@ TSdlWindow::TSdlWindow(SDL_Window* w) : window_(w) {
 // window event arrives through one connection: while it has nothing to read
 // and Xlib holds nothing already read, there is nothing to gather. A full
 // pump still runs every frame while a pad is open (pads do not speak through
-// X) and otherwise at least ten times a second (device hot-plugging, the
+// X) and otherwise at least four times a second (device hot-plugging, the
 // screen saver, focus timers, an input method's bus).
 bool TSdlWindow::NeedsPump() {
     if (!xDisplay_ || xFd_ < 0) return true;
     const uint64_t now = SDL_GetTicks64();
-    if (now - lastPumpMs_ >= 100 || SDL_NumJoysticks() > 0) return true;
+    if (now - lastPumpMs_ >= 250 || SDL_NumJoysticks() > 0) return true;
     if (XEventsQueued(static_cast<Display*>(xDisplay_), QueuedAlready) > 0) return true;
     pollfd p{xFd_, POLLIN, 0};
     return ::poll(&p, 1, 0) != 0;

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -112,11 +111,10 @@ TSingleInstance::~TSingleInstance() {
 
 bool TSingleInstance::TakeRaiseRequest() {
     if (socketFd_ < 0) return false;
-    const int64_t now =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    if (now < nextReadMs_) return false;
-    nextReadMs_ = now + 250;
+    // Every eighth call: the frame loop asks every frame, a raise can wait a
+    // fifth of a second, and even reading the clock costs a system call on
+    // some machines.
+    if (calls_++ % 8 != 0) return false;
     bool asked = false;
     char buf[16];
     for (;;) {

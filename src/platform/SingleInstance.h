@@ -45,8 +45,8 @@ public:
     TSingleInstance& operator=(const TSingleInstance&) = delete;
 
     // True when another copy asked this one to raise its window since the
-    // last call. Never blocks; the socket is read at most four times a
-    // second (the frame loop asks every frame, and a raise can wait that long).
+    // last call. Never blocks; the socket is read on every eighth call (the
+    // frame loop asks every frame).
     bool TakeRaiseRequest();
 
     // Asks the copy holding "folder/name.lock" to raise its window; false when
@@ -59,7 +59,7 @@ private:
     int lockFd_ = -1;
     int socketFd_ = -1;
     std::string socketPath_;
-    int64_t nextReadMs_ = 0;
+    uint32_t calls_ = 0;
 };
 
 }  // namespace zel

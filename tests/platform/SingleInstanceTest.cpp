@@ -30,8 +30,8 @@ struct Folder {
     std::string path;
 };
 
-// Whether a raise request is taken within ms (the socket is read at most
-// four times a second).
+// Whether a raise request is taken within ms (the socket is read on every
+// eighth call).
 bool RaiseArrives(TSingleInstance& g, int ms) {
     for (int waited = 0; waited <= ms; waited += 10) {
         if (g.TakeRaiseRequest()) return true;

@@ -159,7 +159,7 @@ TEST_F(X11Window, AWindowOfTheGamesSizeShowsTheBackBufferStraightFromIt) {
     }
 }
 
-// A still window asks the window system for nothing between its ten full
+// A still window asks the window system for nothing between its four full
 // pumps a second; an event from the server is taken in the same poll.
 TEST_F(X11Window, PollingAStillWindowLeavesTheServerAloneAndTakesItsEventsAtOnce) {
     window_->Show();

@@ -92,6 +92,8 @@ TSdlWindow::~TSdlWindow() {
 }
 
 void TSdlWindow::SetCaption(const std::string& c) {
+    // The frame loop sets it every second; the window system hears of changes only.
+    if (c == caption_ && !caption_.empty()) return;
     caption_ = c;
     SDL_SetWindowTitle(window_, SjisToUtf8(c).c_str());
 }

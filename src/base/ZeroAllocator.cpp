@@ -15,14 +15,14 @@ constexpr size_t kMappedFrom = 64 * 1024;
 
 }  // namespace
 
-void* AllocateZeroed(size_t bytes) noexcept {
+void* AllocateMappedZeroed(size_t bytes) noexcept {
     if (bytes == 0) bytes = 1;
     if (bytes < kMappedFrom) return std::calloc(1, bytes);
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     return p == MAP_FAILED ? nullptr : p;
 }
 
-void FreeZeroed(void* p, size_t bytes) noexcept {
+void FreeMappedZeroed(void* p, size_t bytes) noexcept {
     if (!p) return;
     if (bytes == 0) bytes = 1;
     if (bytes < kMappedFrom) std::free(p);

@@ -136,7 +136,7 @@ private:
     std::shared_ptr<const std::vector<uint8_t>> file_;
     // Two halves; zeros that are not written until a track is decoded into
     // them, so the channels a game never uses cost no memory.
-    TZeroVector<int16_t> buf_;
+    TMappedZeroVector<int16_t> buf_;
     bool halfSilent_[2] = {true, true};  // the half holds only zeros (under lock_)
     std::atomic<int> lastHalf_{1};
     TLoopSlots slots_{};

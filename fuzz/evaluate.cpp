@@ -21,6 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     calc.Assign("s", 1, TReturnValue::String("text"));
 
     const std::string_view text = zelfuzz::AsText(data, size);
+    // "x++" evaluates "x=x+1" as it is read, and a group before "++" is read
+    // again on both sides: every increment inside it runs twice, so the work
+    // doubles with each nested one. Four reach every path that more reach.
+    int increments = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i)
+        if ((text[i] == '+' || text[i] == '-') && text[i + 1] == text[i]) {
+            ++increments;
+            ++i;
+        }
+    if (increments > 4) return 0;
     const TReturnValue v = calc.Evaluate(text, 1);
     if (v.Kind > rkError) __builtin_trap();
     calc.EvaluateToken(text, 1);

@@ -29,7 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size >= 26) {
         const int64_t w = std::max<int64_t>(0, Field(data, 18) - Field(data, 10));
         const int64_t h = std::max<int64_t>(0, Field(data, 22) - Field(data, 14));
-        if (w * h > 128 * 128 && w <= TMessageLib::kMaxLayerSide && h <= TMessageLib::kMaxLayerSide) return 0;
+        // The sides first: a side past the limit is refused, and two such
+        // sides would overflow their product.
+        if (w <= TMessageLib::kMaxLayerSide && h <= TMessageLib::kMaxLayerSide && w * h > 128 * 128) return 0;
     }
     TAnimationResources res;
     static const std::string image = [] {

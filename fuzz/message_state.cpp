@@ -8,16 +8,8 @@
 #include "FuzzSupport.h"
 #include "anim/AnimationBmpLib.h"
 #include "anim/MessageLib.h"
+#include "base/ByteFields.h"
 #include "base/MemStream.h"
-
-namespace {
-
-int64_t Field(const uint8_t* data, size_t at) {
-    return static_cast<int32_t>(uint32_t{data[at]} | uint32_t{data[at + 1]} << 8 | uint32_t{data[at + 2]} << 16 |
-                                uint32_t{data[at + 3]} << 24);
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zel;
@@ -27,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // takes is kept to 128x128, which reaches every path a larger one does.
     // An area it refuses costs nothing and is still read.
     if (size >= 26) {
-        const int64_t w = std::max<int64_t>(0, Field(data, 18) - Field(data, 10));
-        const int64_t h = std::max<int64_t>(0, Field(data, 22) - Field(data, 14));
+        const int64_t w = std::max<int64_t>(0, int64_t{GetI32(data + 18)} - GetI32(data + 10));
+        const int64_t h = std::max<int64_t>(0, int64_t{GetI32(data + 22)} - GetI32(data + 14));
         // The sides first: a side past the limit is refused, and two such
         // sides would overflow their product.
         if (w <= TMessageLib::kMaxLayerSide && h <= TMessageLib::kMaxLayerSide && w * h > 128 * 128) return 0;

@@ -61,8 +61,6 @@ template <class T>
 using TMappedZeroAllocator = TZeroAllocator<T, true>;
 
 template <class T>
-using TZeroVector = std::vector<T, TZeroAllocator<T>>;
-template <class T>
 using TMappedZeroVector = std::vector<T, TMappedZeroAllocator<T>>;
 
 }  // namespace zel

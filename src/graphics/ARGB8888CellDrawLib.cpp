@@ -389,10 +389,9 @@ void TARGB8888CellDraw::Materialize() const {
     pristine_ = false;
     if (!fillPending_) return;
     fillPending_ = false;
-    // Every row, even inside an interlaced pass; DrawCell writes only into
-    // the target it is given.
+    // Every row, even inside an interlaced pass.
     TInterlacePass everyRow(frame_, false, 0);
-    const_cast<TARGB8888CellDraw*>(this)->DrawCell(pendingFill_, frame_, 0, 0, height_);
+    DrawCell(pendingFill_, frame_, 0, 0, height_);
 }
 
 bool TARGB8888CellDraw::PresentBands(IDisplayDevice& device, bool full, bool drawMode) {

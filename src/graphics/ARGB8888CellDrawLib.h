@@ -166,7 +166,7 @@ private:
     };
 
     void Submit(TDrawCell cell, int32_t layer, bool always = false);
-    void DrawCell(const TDrawCell& c, TARGB8888& target, int32_t offsetY, int32_t clipTop, int32_t clipBottom);
+    static void DrawCell(const TDrawCell& c, TARGB8888& target, int32_t offsetY, int32_t clipTop, int32_t clipBottom);
     TBandList& Current(TBand& b) { return b.lists[curr_]; }
     TBandList& Previous(TBand& b) { return b.lists[curr_ ^ 1]; }
     const TBandList& LastRendered(const TBand& b) const { return b.lists[curr_ ^ 1]; }

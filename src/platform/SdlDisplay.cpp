@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 
 #include <X11/Xlib.h>
@@ -374,8 +375,10 @@ bool TSdlDisplay::ShowWithRenderer(const uint32_t* pixels, int pitchBytes, const
                                    bool all) {
     if (!renderer_ || !texture_) return false;
     const auto* base = reinterpret_cast<const uint8_t*>(pixels);
-    const std::vector<TRowSpan> whole{{0, texHeight_}};
-    for (const TRowSpan& s : all ? whole : spans) {
+    const TRowSpan whole{0, texHeight_};
+    const TRowSpan* first = all ? &whole : spans.data();
+    const size_t count = all ? 1 : spans.size();
+    for (const TRowSpan& s : std::span(first, count)) {
         const SDL_Rect r{0, s.top, texWidth_, s.bottom - s.top};
         if (SDL_UpdateTexture(texture_, &r, base + ptrdiff_t(pitchBytes) * s.top, pitchBytes) != 0) {
             Fail("SDL_UpdateTexture");

@@ -111,9 +111,8 @@ TSingleInstance::~TSingleInstance() {
 
 bool TSingleInstance::TakeRaiseRequest() {
     if (socketFd_ < 0) return false;
-    // Every eighth call: the frame loop asks every frame, a raise can wait a
-    // fifth of a second, and even reading the clock costs a system call on
-    // some machines.
+    // Every eighth call: the frame loop asks every frame, and a raise can
+    // wait a fifth of a second.
     if (calls_++ % 8 != 0) return false;
     bool asked = false;
     char buf[16];

@@ -20,7 +20,9 @@ public:
         want.freq = 44100;
         want.format = AUDIO_S16SYS;
         want.channels = 2;
-        want.samples = 1024;
+        // 2048 frames (46 ms) a period: the card's thread wakes 21 times a
+        // second, not 43, and a new sound still starts within a period.
+        want.samples = 2048;
         want.callback = &TSdlAudioOutput::Callback;
         want.userdata = this;
         // No changes allowed: SDL converts whatever the device needs, so the

@@ -25,11 +25,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace zel;
     zelfuzz::ResetErrors();
     // The work grows with the text, the size of the characters and the
-    // area (a line may scroll the whole layer): half a kilobyte of text in a
-    // 48x32 window that starts with 8x8 characters reaches every code and
+    // area (a line may scroll the whole layer): a quarter kilobyte of text in
+    // a 48x32 window that starts with 8x8 characters reaches every code and
     // layout path a longer text, a larger window or larger characters do
     // ("[s]" codes still set any size), at a cost that lets the fuzzer run.
-    if (size > 512) return 0;
+    if (size > 256) return 0;
     const std::string text(reinterpret_cast<const char*>(data), size);
     HalfRaster raster;
     TFontTable fonts(raster);

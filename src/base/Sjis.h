@@ -19,7 +19,7 @@ constexpr bool IsLeadByte(char c) { return IsLeadByte(static_cast<uint8_t>(c)); 
 
 // Byte length (1 or 2) of the character that starts at pos; never reaches past
 // the end of the text. pos must be < s.size().
-inline size_t CharLen(std::string_view s, size_t pos) { return (IsLeadByte(s[pos]) && pos + 1 < s.size()) ? 2 : 1; }
+constexpr size_t CharLen(std::string_view s, size_t pos) { return (IsLeadByte(s[pos]) && pos + 1 < s.size()) ? 2 : 1; }
 
 // Byte position of the character after the one at pos (at most s.size()).
 inline size_t NextCharPos(std::string_view s, size_t pos) { return pos >= s.size() ? s.size() : pos + CharLen(s, pos); }

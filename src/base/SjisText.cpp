@@ -84,16 +84,32 @@ int FindPair(std::string_view table, char a, char b) {
     return -1;
 }
 
-// Whether the first character of ch is one of the characters of set.
-bool InCharSet(std::string_view set, std::string_view ch) {
-    if (ch.empty()) return false;
-    const std::string_view c = ch.substr(0, CharLen(ch, 0));
-    for (size_t i = 0; i < set.size();) {
-        const size_t n = CharLen(set, i);
-        if (set.substr(i, n) == c) return true;
-        i += n;
+// A set of characters as a bit per code: a single byte b is code b, a
+// two-byte character (a, b) code a * 256 + b (a lead byte is above 0x80, so
+// the two never meet). Line breaking asks for every character it types.
+using TCharBits = std::array<uint64_t, 1024>;
+
+constexpr size_t CharCode(std::string_view s, size_t pos) {
+    const auto a = static_cast<uint8_t>(s[pos]);
+    return CharLen(s, pos) == 2 ? size_t{a} * 256 + static_cast<uint8_t>(s[pos + 1]) : size_t{a};
+}
+
+constexpr TCharBits MakeCharBits(std::string_view set) {
+    TCharBits bits{};
+    for (size_t i = 0; i < set.size(); i += CharLen(set, i)) {
+        const size_t c = CharCode(set, i);
+        bits[c / 64] |= uint64_t{1} << (c % 64);
     }
-    return false;
+    return bits;
+}
+constexpr TCharBits kNoLineStartBits = MakeCharBits(kNoLineStart);
+constexpr TCharBits kNoLineEndBits = MakeCharBits(kNoLineEnd);
+
+// Whether the first character of ch is one of the set's characters.
+bool InCharSet(const TCharBits& set, std::string_view ch) {
+    if (ch.empty()) return false;
+    const size_t c = CharCode(ch, 0);
+    return (set[c / 64] >> (c % 64)) & 1;
 }
 
 int HexValue(char c) {
@@ -193,8 +209,8 @@ std::vector<std::string> SplitFields(std::string_view separator, std::string_vie
     return fields;
 }
 
-bool MayNotBeginLine(std::string_view ch) { return InCharSet(kNoLineStart, ch); }
-bool MayNotEndLine(std::string_view ch) { return InCharSet(kNoLineEnd, ch); }
+bool MayNotBeginLine(std::string_view ch) { return InCharSet(kNoLineStartBits, ch); }
+bool MayNotEndLine(std::string_view ch) { return InCharSet(kNoLineEndBits, ch); }
 
 std::string ToFullWidth(std::string_view text) {
     std::string out;

@@ -1,7 +1,7 @@
 // The sound card as the mixer sees it: one output stream of 44100 Hz 16-bit
 // signed stereo that pulls its samples from a render callback on the output's
 // own thread. The SDL2 implementation opens the default device with periods
-// of at most 1024 frames; headless runs open none and pull the mixer from the
+// of 2048 frames; headless runs open none and pull the mixer from the
 // frame clock instead.
 #pragma once
 

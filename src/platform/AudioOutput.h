@@ -22,10 +22,10 @@ public:
     virtual bool Open(RenderFn render, std::string* err) = 0;
     // Stops pulling and closes the device; render is never called afterwards.
     virtual void Close() = 0;
-    // Pauses (no render calls) or resumes the pulling; callable from the
-    // render callback itself and from any other thread. A resume waits for a
-    // render in progress to finish, so a pause decided inside it cannot
-    // outlive the resume.
+    // Pauses (no render calls, and no wake-ups of the output's thread) or
+    // resumes the pulling; callable from the render callback itself and from
+    // any other thread. A resume waits for a render in progress to finish, so
+    // a pause decided inside it cannot outlive the resume.
     virtual void SetPaused(bool /*paused*/) {}
 };
 

@@ -1,10 +1,20 @@
 #include <SDL.h>
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+
 #include "platform/AudioOutput.h"
 
 namespace zel {
 namespace {
 
+// A pause parks the card's thread inside the callback until the next resume:
+// SDL's own pause keeps the thread waking every period to copy silence, so a
+// silent game would still wake twenty times a second for nothing. Parked,
+// the device runs dry (it plays silence by itself) and the thread sleeps;
+// the resume renders the period again at once, so the new sound starts
+// within a period.
 class TSdlAudioOutput final : public IAudioOutput {
 public:
     ~TSdlAudioOutput() override { Close(); }
@@ -38,27 +48,71 @@ public:
         return true;
     }
 
-    // SDL's device lock is recursive: the callback may pause its own device.
+    // A resume waits for a render in progress (the lock is recursive, so the
+    // render itself may pause or resume): a pause decided inside that render
+    // cannot outlive the resume.
     void SetPaused(bool paused) override {
-        if (dev_ != 0) SDL_PauseAudioDevice(dev_, paused ? 1 : 0);
+        const std::lock_guard<std::recursive_mutex> rendering(renderLock_);
+        {
+            const std::lock_guard<std::mutex> l(parkLock_);
+            parked_ = paused;
+        }
+        if (!paused) parkWake_.notify_all();
     }
 
     void Close() override {
         if (dev_ == 0) return;
+        {
+            const std::lock_guard<std::mutex> l(parkLock_);
+            closing_ = true;
+        }
+        parkWake_.notify_all();
         SDL_CloseAudioDevice(dev_);  // waits for a running callback
         dev_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         render_ = nullptr;
+        const std::lock_guard<std::mutex> l(parkLock_);
+        closing_ = false;
+        parked_ = false;
     }
 
 private:
     static void Callback(void* self, Uint8* stream, int len) {
         auto* o = static_cast<TSdlAudioOutput*>(self);
-        o->render_(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(len) / 4);
+        auto* out = reinterpret_cast<int16_t*>(stream);
+        const size_t frames = static_cast<size_t>(len) / 4;
+        if (o->Closing()) {
+            std::memset(stream, 0, static_cast<size_t>(len));
+            return;
+        }
+        o->Render(out, frames);
+        std::unique_lock<std::mutex> l(o->parkLock_);
+        if (!o->parked_ || o->closing_) return;
+        o->parkWake_.wait(l, [o] { return !o->parked_ || o->closing_; });
+        const bool closing = o->closing_;
+        l.unlock();
+        // Woken by a new sound: the period is rendered again with it.
+        if (closing) std::memset(stream, 0, static_cast<size_t>(len));
+        else o->Render(out, frames);
+    }
+
+    void Render(int16_t* out, size_t frames) {
+        const std::lock_guard<std::recursive_mutex> rendering(renderLock_);
+        render_(out, frames);
+    }
+
+    bool Closing() {
+        const std::lock_guard<std::mutex> l(parkLock_);
+        return closing_;
     }
 
     SDL_AudioDeviceID dev_ = 0;
     RenderFn render_;
+    std::recursive_mutex renderLock_;  // held while the callback renders
+    std::mutex parkLock_;
+    std::condition_variable parkWake_;
+    bool parked_ = false;   // under parkLock_
+    bool closing_ = false;  // under parkLock_
 };
 
 }  // namespace

@@ -275,8 +275,9 @@ void TSoundMixer::Render(int16_t* out, size_t frames) {
             n = MixPiece(frames);
             for (size_t k = 0; k < n * 2; ++k) out[k] = static_cast<int16_t>(std::clamp(acc_[k], -32768, 32767));
             if (n == frames)
-                silent_.store(sources_.empty() &&
-                              std::none_of(voices_.begin(), voices_.end(), [](const TVoice& v) { return v.playing; }));
+                silent_.store(sources_.empty() && std::none_of(voices_.begin(), voices_.end(), [](const TVoice& v) {
+                                  return v.playing && !(v.wave && v.wave->Quiet());
+                              }));
         }
         if (sync_.load())
             for (const TCrossing& c : crossed_) c.wave->WaitDone(c.ticket);

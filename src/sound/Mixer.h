@@ -64,6 +64,11 @@ public:
     size_t HalfSize() const { return Size() / 2; }
     bool Streaming() const { return streaming_; }
     int BoundChannel() const { return bound_.load(); }
+    // A streaming wave that holds only silence and has nothing feeding it
+    // plays on, but counts as silent: the card may rest (its owner says so,
+    // and wakes the card when a source starts).
+    void SetQuiet(bool quiet) { quiet_.store(quiet); }
+    bool Quiet() const { return quiet_.load(); }
     // Ends the worker thread (a streaming wave's owner calls it before the
     // refill callback's target goes away); later refills are dropped.
     void StopWorker();
@@ -78,6 +83,7 @@ private:
     std::vector<int16_t> samples_;  // guarded by the mixer's lock
     bool streaming_;
     std::atomic<int> bound_{-1};
+    std::atomic<bool> quiet_{false};
     RefillFn refill_;
     // Worker of a streaming wave.
     std::mutex m_;
@@ -140,6 +146,11 @@ public:
     // channel starts playing or a source is added (the device resumes a
     // paused output with it).
     void SetStartHook(std::function<void()> hook) { startHook_ = std::move(hook); }
+    // Runs the start hook: a source the mixer cannot see (a stream track in a
+    // quiet ring) is about to sound.
+    void Wake() {
+        if (startHook_) startHook_();
+    }
 
 private:
     friend class TDDSDWaveData;

@@ -34,7 +34,7 @@ void TOggPlayer::SwapTracks(int i, int j) {
     std::swap(slots_[static_cast<size_t>(i)], slots_[static_cast<size_t>(j)]);
 }
 
-void TOggPlayer::MixHalf() {
+bool TOggPlayer::MixHalf() {
     half_ ^= 1;
     const size_t n = mix_.size() / 2;  // samples in a half
     int16_t* out = mix_.data() + static_cast<size_t>(half_) * n;
@@ -45,11 +45,13 @@ void TOggPlayer::MixHalf() {
     lag_.store(lag);
     std::lock_guard<std::mutex> l(tableLock_);
     std::fill(acc_.begin(), acc_.end(), 0);
+    bool sounded = false;
     for (TOggData* t : slots_)
-        if (t) t->DecodeNextHalf(lag, acc_.data());
+        if (t && t->DecodeNextHalf(lag, acc_.data()) > 0) sounded = true;
     const int64_t master = master_.load();
     for (size_t k = 0; k < n; ++k)
         out[k] = static_cast<int16_t>(std::clamp<int64_t>(master * acc_[k] / 255, -32767, 32767));
+    return sounded;
 }
 
 // ---- records ------------------------------------------------------------------
@@ -135,12 +137,18 @@ TSSound::~TSSound() {
 }
 
 void TSSound::Refill(TDDSDWaveData& wave, size_t length, size_t offset) {
+    const uint64_t plays = plays_.load();
+    bool sounded = false;
     if (enabled_.load()) {
-        player_.MixHalf();
+        sounded = player_.MixHalf();
         device_.Mixer().WriteWave(wave, offset, player_.CurrentHalf(), std::min(length, player_.HalfBytes()));
     } else {
         device_.Mixer().WriteWave(wave, offset, silence_.data(), std::min(length, silence_.size() * 2));
     }
+    // Both halves silent and no track started meanwhile: the ring is quiet
+    // until the next Play wakes it.
+    quietHalves_ = sounded ? 0 : std::min(quietHalves_ + 1, 2);
+    wave.SetQuiet(quietHalves_ == 2 && plays_.load() == plays);
 }
 
 void TSSound::SetActive(bool on) {
@@ -191,6 +199,9 @@ void TSSound::Play(int i, bool loop) {
     TOggData& t = *tracks_[static_cast<size_t>(i)];
     t.SetGroupFactor(GroupVolume(groups_, rec_[static_cast<size_t>(i)].group));
     t.Play(loop);
+    ++plays_;
+    ring_->SetQuiet(false);
+    device_.Mixer().Wake();
 }
 
 void TSSound::Stop(int i) {

@@ -46,7 +46,8 @@ public:
     void SwapTracks(int i, int j);
     void SetMasterVolume(int32_t v) { master_.store(std::clamp(v, 0, 255)); }
     // Decodes the next half of every track and sums them (worker thread).
-    void MixHalf();
+    // Mixes the next half; true when a track put sound into it.
+    bool MixHalf();
     const int16_t* CurrentHalf() const { return mix_.data() + static_cast<size_t>(half_) * mix_.size() / 2; }
     size_t HalfBytes() const { return mix_.size(); }
     int64_t LastLagMs() const { return lag_.load(); }
@@ -143,6 +144,8 @@ private:
     std::array<TStreamRecord, kChannels> rec_;
     TWavePtr ring_;
     std::atomic<bool> enabled_{false};
+    std::atomic<uint64_t> plays_{0};  // tracks started, for the quiet ring
+    int quietHalves_ = 0;             // silent refills in a row (refill worker only)
     std::vector<int16_t> silence_;
 };
 

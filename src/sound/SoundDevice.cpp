@@ -33,6 +33,7 @@ bool TDDSD7::Initialize() {
         mixer_.SetStartHook([this] {
             output_->SetPaused(false);
             cardPaused_.store(false);
+            restartSilence_.store(true);
         });
         return true;
     }
@@ -46,6 +47,9 @@ bool TDDSD7::Initialize() {
 
 void TDDSD7::RenderToCard(int16_t* out, size_t frames) {
     mixer_.Render(out, frames);
+    // A sound just started counts its silence afresh: a stream track is heard
+    // only once the ring comes round to it, and the card must not rest before.
+    if (restartSilence_.exchange(false)) silentFrames_ = 0;
     if (!mixer_.RenderedSilence()) {
         silentFrames_ = 0;
         return;

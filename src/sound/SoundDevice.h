@@ -54,6 +54,7 @@ private:
     bool playing_ = false;
     uint64_t silentFrames_ = 0;  // render thread only
     std::atomic<bool> cardPaused_{false};
+    std::atomic<bool> restartSilence_{false};
     std::atomic<bool> stopPump_{false};
     std::thread pump_;
 };

@@ -2,9 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
+#include "SoundFixtures.h"
+#include "platform/Clock.h"
 #include "sound/Mixer.h"
+#include "sound/Sound.h"
 #include "sound/SoundDevice.h"
 
 namespace zel {
@@ -201,10 +206,18 @@ public:
     }
     // Renders periods of 1024 frames as the card's thread would; a paused
     // card calls nothing.
-    void Periods(int n) {
+    // Returns the loudest sample rendered; `settle` gives the stream
+    // worker time to refill the ring after each period.
+    int Periods(int n, std::chrono::milliseconds settle = std::chrono::milliseconds(0)) {
         std::vector<int16_t> out(2 * 1024);
-        for (int i = 0; i < n; ++i)
-            if (!paused_) render_(out.data(), 1024);
+        int peak = 0;
+        for (int i = 0; i < n; ++i) {
+            if (paused_) continue;
+            render_(out.data(), 1024);
+            for (int16_t v : out) peak = std::max(peak, std::abs(int{v}));
+            if (settle.count() > 0) std::this_thread::sleep_for(settle);
+        }
+        return peak;
     }
     bool Paused() const { return paused_; }
     int changes = 0;
@@ -256,6 +269,37 @@ TEST(Mixer, TheCardPausesAfterHalfASecondOfSilenceAndASoundResumesItAtOnce) {
     EXPECT_FALSE(card.Paused());
     m.RemoveSource(&source);
     card.Periods(22);
+    EXPECT_TRUE(card.Paused());
+}
+
+// The stream channels' ring plays round for ever, silence included: the card
+// rests once no track has put sound into it for two halves and half a
+// second, and a track that starts wakes it and is heard.
+TEST(Mixer, TheCardRestsWhileNoStreamTrackPlaysAndAStartedTrackWakesIt) {
+    auto owned = std::make_unique<TManualOutput>();
+    TManualOutput& card = *owned;
+    TDDSD7 dev(std::move(owned));
+    ASSERT_TRUE(dev.Initialize());
+    TFixedStepClock clock{1000};
+    test::TFileMap files;
+    files.Add("bgm\\loop.ogg", test::MakeOgg(44100, 2, test::Tone(44100, 2, 3.0)));
+    TSound sound(dev, files.Files(), clock, 0x8000);  // halves of 4096 frames
+    TSSound& st = sound.Streams();
+    const auto settle = std::chrono::milliseconds(3);
+    // About a second of a silent ring.
+    EXPECT_EQ(card.Periods(50, settle), 0);
+    EXPECT_TRUE(card.Paused());
+    ASSERT_TRUE(st.Load(0, "bgm\\loop.ogg", 0, false, 0));
+    st.Play(0, true);
+    EXPECT_FALSE(card.Paused());
+    // Heard once the ring comes round (within three halves), and the card
+    // keeps running while it plays.
+    EXPECT_GT(card.Periods(16, settle), 15000);
+    card.Periods(60, settle);
+    EXPECT_FALSE(card.Paused());
+    // Stopped: the ring goes quiet and the card rests again.
+    st.Stop(0);
+    card.Periods(60, settle);
     EXPECT_TRUE(card.Paused());
 }
 

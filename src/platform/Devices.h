@@ -36,6 +36,10 @@ public:
     virtual void SetHighColour(bool) {}
     // Shows the back buffer (the changed rows, or everything when force).
     virtual void Present(bool force) = 0;
+    // Counts the changes its writers reported to the back buffer's content
+    // (rows marked, the buffer made anew): an equal count means every pixel
+    // is as it was.
+    virtual uint64_t ChangeCount() const = 0;
     // The video window: a width x height picture (ARGB8888, pitch width * 4)
     // shown over the back buffer in the rectangle at (x, y) of destWidth x
     // destHeight game pixels, scaled to it and opaque, from the next present

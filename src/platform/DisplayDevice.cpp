@@ -67,6 +67,7 @@ bool TDDDD7::HasMode(int width, int height, int refresh, int bitDepth) const {
 void TDDDD7::EnsureBackBuffer(int width, int height) {
     if (width != backWidth_ || height != backHeight_ || back_.empty()) {
         back_.assign(size_t(width) * size_t(height), 0xFF000000u);
+        ++changes_;
         backWidth_ = width;
         backHeight_ = height;
         changed_.assign(size_t(height), 0);
@@ -125,6 +126,7 @@ void TDDDD7::MarkRows(int top, int bottom) {
     top = std::clamp(top, 0, backHeight_);
     bottom = std::clamp(bottom, 0, backHeight_);
     if (top >= bottom) return;
+    ++changes_;
     std::fill(changed_.begin() + top, changed_.begin() + bottom, uint8_t{1});
     if (changedTop_ >= changedBottom_) {
         changedTop_ = top;
@@ -140,6 +142,7 @@ void TDDDD7::MarkRowsOfParity(int top, int bottom, int parity) {
     bottom = std::clamp(bottom, 0, backHeight_);
     int y = top + ((top & 1) != (parity & 1) ? 1 : 0);
     if (y >= bottom) return;
+    ++changes_;
     const int first = y;
     for (; y < bottom; y += 2) changed_[size_t(y)] = 1;
     const int last = y - 2 + 1;

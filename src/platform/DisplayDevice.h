@@ -79,6 +79,7 @@ public:
     void MarkRows(int top, int bottom) override;
     void MarkRowsOfParity(int top, int bottom, int parity) override;
     void Present(bool force) override;
+    uint64_t ChangeCount() const override { return changes_; }
     bool Restore() override;
     void SetOverlay(const uint32_t* pixels, int width, int height, int x, int y, int destWidth,
                     int destHeight) override;
@@ -161,6 +162,7 @@ private:
     TDDDDSurfaceMemoryType surfaceMemory_ = TDDDDSurfaceMemoryType::smtDefault;
     TDDDDBackBufferMemoryType backBufferMemory_ = TDDDDBackBufferMemoryType::bmtDefault;
     int presents_ = 0;
+    uint64_t changes_ = 0;
     uint32_t debugOptions_ = ddoHaltOnError;
     std::string logPath_ = "dddd.debug";
     int logLines_ = 0;

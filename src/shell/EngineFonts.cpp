@@ -22,6 +22,11 @@ int32_t TextWidth(const std::string& s) {
 }  // namespace
 
 void TEngineFonts::PaintErrorScreen(IDisplayDevice& display, const std::vector<std::string>& lines) {
+    const size_t shown = std::min<size_t>(lines.size(), 31);
+    if (errorDisplay_ == &display && display.ChangeCount() == errorPaintedAt_ && errorLines_.size() == shown &&
+        std::equal(errorLines_.begin(), errorLines_.end(), lines.begin()))
+        return;
+    errorDisplay_ = nullptr;
     int pitch = 0;
     uint32_t* pixels = display.Lock(&pitch);
     if (!pixels) return;
@@ -47,6 +52,9 @@ void TEngineFonts::PaintErrorScreen(IDisplayDevice& display, const std::vector<s
     if (!drawn) return;
     display.MarkRows(std::min(100, h), std::min<int32_t>(150 + kCell * 31, h));
     display.Present(false);
+    errorLines_.assign(lines.begin(), lines.begin() + static_cast<ptrdiff_t>(shown));
+    errorPaintedAt_ = display.ChangeCount();
+    errorDisplay_ = &display;
 }
 
 }  // namespace zel

@@ -21,7 +21,14 @@ struct TEngineFonts {
     // The script-error screen over the presented frame: "■スクリプトエラー"
     // at (20, 100) and up to 31 lines of the error list from (20, 150), 12
     // pixels a line, in "ＭＳ ゴシック" 12 px, RGB (255, 255, 136) on black.
+    // Every frame asks; when neither the lines nor the back buffer changed
+    // since the last paint, the text still stands there and nothing is sent.
     void PaintErrorScreen(IDisplayDevice& display, const std::vector<std::string>& lines);
+
+private:
+    std::vector<std::string> errorLines_;  // the lines of the last paint
+    uint64_t errorPaintedAt_ = 0;          // the display's change count after it
+    const IDisplayDevice* errorDisplay_ = nullptr;
 };
 
 }  // namespace zel

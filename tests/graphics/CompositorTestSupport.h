@@ -35,7 +35,9 @@ public:
     void Unlock() override {}
     void MarkRows(int top, int bottom) override {
         for (int y = top; y < bottom; ++y) marked_.insert(y);
+        if (top < bottom) ++changes_;
     }
+    uint64_t ChangeCount() const override { return changes_; }
     void Present(bool) override {
         lastRows = marked_;
         marked_.clear();
@@ -57,6 +59,7 @@ public:
 
 private:
     int w_ = 0, h_ = 0;
+    uint64_t changes_ = 0;
     std::vector<uint32_t> back_;
     std::set<int> marked_;
 };

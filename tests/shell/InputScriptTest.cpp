@@ -178,6 +178,21 @@ TEST(ErrorScreen, TitleAndLinesInTheOutlineFont) {
     EXPECT_GT(inked(20, 80, 162).first, 0);
     EXPECT_EQ(at(10, 155), 0xFF336699u);
     display.Unlock();
+
+    // The screen is asked for every frame: the same lines over an unchanged
+    // back buffer send nothing; a change to either paints again.
+    const std::vector<std::string> lines{Sj("[ERROR]:変数がありません"), "[ERROR]:second"};
+    const int presents = display.PresentCount();
+    fonts.PaintErrorScreen(display, lines);
+    fonts.PaintErrorScreen(display, lines);
+    EXPECT_EQ(display.PresentCount(), presents);
+    display.MarkRows(0, 1);  // the game's picture changed under the text
+    fonts.PaintErrorScreen(display, lines);
+    EXPECT_EQ(display.PresentCount(), presents + 1);
+    fonts.PaintErrorScreen(display, {lines[0], lines[1], "[ERROR]:third"});
+    EXPECT_EQ(display.PresentCount(), presents + 2);
+    fonts.PaintErrorScreen(display, {lines[0], lines[1], "[ERROR]:third"});
+    EXPECT_EQ(display.PresentCount(), presents + 2);
 }
 
 }  // namespace

@@ -248,6 +248,7 @@ TEST(MainWindowLoop, ABackBufferThatCannotBeRestoredEndsTheProgram) {
         void Unlock() override { inner.Unlock(); }
         void MarkRows(int t, int b) override { inner.MarkRows(t, b); }
         void Present(bool force) override { inner.Present(force); }
+        uint64_t ChangeCount() const override { return inner.ChangeCount(); }
         bool Restore() override {
             ++restores;
             if (restorable) lost = false;

@@ -63,6 +63,7 @@ struct Options {
     std::vector<std::string> screenshots;
     std::vector<std::pair<int, std::string>> shots;  // frame, absolute path
     std::string dumpVars;
+    std::string rowsOut;  // --rows-out: rows sent to the screen, frame by frame
     std::string audioOut;
     std::string record;               // --record: the player's input written here
     TSelfVoicing* voicing = nullptr;  // where finished pages go (--speak, --speech-out)
@@ -309,6 +310,8 @@ int RunHeadless(const Options& o) {
     try {
         main.Idle();  // start-up
         shotsOk &= TakeScreenshots(o, 0, display);
+        std::string rows;  // --rows-out
+        uint64_t rowsBefore = display.RowsShown();
         TZelSystem* sys = main.System();
         const int step = o.step > 0 ? o.step : 1000 / std::max(ActiveSettings().FPSLimit, 10);
         if (sys) sys->SetFixedFrameStep(step);
@@ -327,9 +330,19 @@ int RunHeadless(const Options& o) {
             if (!main.Idle()) break;
             pullAudio();
             if (watch) watch->Poll(*ScriptOf(sys->GameScript()));
-            if (sys && sys->LastTickRanFrame()) shotsOk &= TakeScreenshots(o, ++ran, display);
+            if (sys && sys->LastTickRanFrame()) {
+                shotsOk &= TakeScreenshots(o, ++ran, display);
+                if (!o.rowsOut.empty()) {
+                    rows += std::to_string(ran) + ' ' + std::to_string(display.RowsShown() - rowsBefore) + '\n';
+                    rowsBefore = display.RowsShown();
+                }
+            }
         }
         if (!o.dumpVars.empty()) dumpOk = WriteVariableDump(sys, o.dumpVars);
+        if (!o.rowsOut.empty() && !AtomicWriteFile(o.rowsOut, rows)) {
+            std::fprintf(stderr, "zel: cannot write the rows shown to %s\n", o.rowsOut.c_str());
+            dumpOk = false;
+        }
         main.Shutdown();
         if (recorder) dumpOk &= SaveRecording(*recorder, o.record);
         if (wav) dumpOk &= wav->Finish();
@@ -524,6 +537,8 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", o.screenshots, "headless: FRAME:FILE.png, the presented frame as PNG")
         ->allow_extra_args(false);  // one value per --screenshot, so GAME_ROOT stays positional
     app.add_option("--dump-vars", o.dumpVars, "headless: write every system and global variable at exit");
+    app.add_option("--rows-out", o.rowsOut,
+                   "headless: write FRAME ROWS lines, the rows each frame sent to the screen (a still one sends 0)");
     bool speak = false;
     std::string speechOut;
     app.add_flag("--speak", speak, "read each finished message page aloud (speech-dispatcher)");
@@ -562,9 +577,10 @@ int main(int argc, char** argv) {
     }
     o.voicing = &voicing;
     if (!o.headless && (o.frames >= 0 || o.step || !o.input.empty() || !o.screenshots.empty() || !o.dumpVars.empty() ||
-                        !o.audioOut.empty())) {
+                        !o.audioOut.empty() || !o.rowsOut.empty())) {
         std::fprintf(stderr,
-                     "zel: --frames, --step, --input, --screenshot, --dump-vars and --audio-out need --headless\n");
+                     "zel: --frames, --step, --input, --screenshot, --dump-vars, --rows-out and --audio-out "
+                     "need --headless\n");
         return 2;
     }
     if (o.headless && o.frames < 0) {
@@ -593,6 +609,15 @@ int main(int argc, char** argv) {
             return 2;
         }
         o.dumpVars = path.string();
+    }
+    if (!o.rowsOut.empty()) {
+        std::error_code ec;
+        const fs::path path = fs::absolute(o.rowsOut, ec);
+        if (ec) {
+            std::fprintf(stderr, "zel: bad rows path \"%s\"\n", o.rowsOut.c_str());
+            return 2;
+        }
+        o.rowsOut = path.string();
     }
     if (!o.watch.empty()) {
         std::error_code ec;

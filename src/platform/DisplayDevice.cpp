@@ -254,6 +254,7 @@ void TDDDD7::Present(bool force) {
     for (const TRowSpan& s : spans_) {
         std::fill(changed_.begin() + s.top, changed_.begin() + s.bottom, uint8_t{0});
         std::fill(lastShown_.begin() + s.top, lastShown_.begin() + s.bottom, uint8_t{1});
+        rowsShown_ += static_cast<uint64_t>(s.bottom - s.top);
     }
     changedTop_ = changedBottom_ = 0;
     ++presents_;

@@ -114,6 +114,8 @@ public:
     std::vector<uint32_t> ShownPicture() const;
     bool HasOverlay() const { return overlayOn_; }
     int PresentCount() const { return presents_; }
+    // Rows handed to the output by every present so far.
+    uint64_t RowsShown() const { return rowsShown_; }
 
 protected:
     // ---- The output (implemented by the platform back end) ----
@@ -163,6 +165,7 @@ private:
     TDDDDBackBufferMemoryType backBufferMemory_ = TDDDDBackBufferMemoryType::bmtDefault;
     int presents_ = 0;
     uint64_t changes_ = 0;
+    uint64_t rowsShown_ = 0;
     uint32_t debugOptions_ = ddoHaltOnError;
     std::string logPath_ = "dddd.debug";
     int logLines_ = 0;

@@ -306,6 +306,7 @@ void TZelFileselect::Open(bool save) {
     LoadLayout(save);
     save_ = save;
     backdrop_ = CaptureBackdrop([this](TARGB8888& into) { return host_.CaptureScreen(into); }, blend_);
+    drawnSerial_ = -1;
     result_ = 0;
     resultFile_.clear();
     resultLabel_.clear();
@@ -545,21 +546,22 @@ int32_t TZelFileselect::Update(int32_t elapsedMs) {
     return 0;
 }
 
-void TZelFileselect::DrawInto(TARGB8888& frame) const {
-    if (backdrop_) backdrop_->Draw(frame, 0, 0, 0, 0, backdrop_->Width(), backdrop_->Height());
-    for (const TEntry& b : buttons_)
-        if (b.entry->Visible()) b.entry->Draw(frame);
-    for (const TEntry& i : images_)
-        if (i.entry->Visible()) i.entry->Draw(frame);
-    if (marker_ && marker_->Visible()) marker_->Draw(frame);
-}
-
 void TZelFileselect::Draw() {
     if (!open_) return;
-    if (TARGB8888* t = host_.DrawTarget()) {
-        DrawInto(*t);
-        host_.ShowDrawn();
-    }
+    TARGB8888* t = host_.DrawTarget();
+    if (!t) return;
+    // The entries are cells of every frame; the backdrop stays in the target
+    // until the target or the backdrop is new, so a still screen redraws and
+    // sends nothing.
+    const bool redraw = backdrop_ && t->ContentSerial() != drawnSerial_;
+    if (redraw) backdrop_->Draw(*t, 0, 0, 0, 0, backdrop_->Width(), backdrop_->Height());
+    for (const TEntry& b : buttons_)
+        if (b.entry->Visible()) b.entry->Draw(*t);
+    for (const TEntry& i : images_)
+        if (i.entry->Visible()) i.entry->Draw(*t);
+    if (marker_ && marker_->Visible()) marker_->Draw(*t);
+    host_.ShowDrawn(redraw);
+    if (redraw) drawnSerial_ = t->ContentSerial();
 }
 
 }  // namespace zel

@@ -86,7 +86,8 @@ public:
     virtual std::unique_ptr<IFileEntry> MakeEntry(const std::string& first, const std::string& second, int32_t x,
                                                   int32_t y, int32_t z, const TRect& hit, const TRect& textArea) = 0;
     virtual TARGB8888* DrawTarget() = 0;
-    virtual void ShowDrawn() {}
+    // Shows the frame; redrawn: the target's pixels changed since the last show.
+    virtual void ShowDrawn(bool /*redrawn*/) {}
 };
 
 class TZelFileselect final {
@@ -101,7 +102,6 @@ public:
     // 0 while open, 1 with a result, -1 cancelled.
     int32_t Update(int32_t elapsedMs);
     void Draw();
-    void DrawInto(TARGB8888& frame) const;
     void Close();
 
     bool IsOpen() const { return open_; }
@@ -182,6 +182,7 @@ private:
     std::vector<TEntry> buttons_, images_;
     std::unique_ptr<IFileEntry> marker_;
     std::unique_ptr<TARGB8888> backdrop_, noData_;
+    int32_t drawnSerial_ = -1;  // the target's change stamp after the backdrop went in (-1: draw it)
     std::vector<TSlot> table_;
     TSlot selectedSlot_;
 };

@@ -157,6 +157,7 @@ bool TZelMenu::LockedByAction(const std::string& action, IMenuEntry& entry) {
 void TZelMenu::OpenMenu() {
     LoadLayout();
     backdrop_ = CaptureBackdrop([this](TARGB8888& into) { return host_.CaptureScreen(into); }, blend_);
+    drawnSerial_ = -1;
     for (TButton& b : buttons_) {
         b.entry->SetLocked(false);
         b.entry->SetChecked(false);
@@ -220,10 +221,19 @@ void TZelMenu::DrawMenu(TARGB8888& frame) const {
 }
 
 void TZelMenu::Draw() {
-    if (TARGB8888* target = host_.DrawTarget()) {
-        DrawMenu(*target);
-        host_.ShowDrawn();
+    TARGB8888* target = host_.DrawTarget();
+    if (!target) return;
+    // The entries are cells of every frame; the backdrop stays in the target
+    // until the target or the backdrop is new, so a still menu redraws and
+    // sends nothing.
+    const bool redraw = open_ && backdrop_ && target->ContentSerial() != drawnSerial_;
+    if (redraw) backdrop_->Draw(*target, 0, 0, 0, 0, backdrop_->Width(), backdrop_->Height());
+    if (open_ && backdrop_) {
+        for (const auto& i : images_) i->Draw(*target);
+        for (const TButton& b : buttons_) b.entry->Draw(*target);
     }
+    host_.ShowDrawn(redraw);
+    if (redraw) drawnSerial_ = target->ContentSerial();
 }
 
 void TZelMenu::Close() {

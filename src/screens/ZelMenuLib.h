@@ -75,7 +75,8 @@ public:
                                                   int32_t y, int32_t z, const TRect& hit) = 0;
     // Where the open menu draws (the frame the shell shows).
     virtual TARGB8888* DrawTarget() = 0;
-    virtual void ShowDrawn() {}
+    // Shows the frame; redrawn: the target's pixels changed since the last show.
+    virtual void ShowDrawn(bool /*redrawn*/) {}
 };
 
 // The lock bits the menu reads.
@@ -134,6 +135,7 @@ private:
 
     IMenuHost& host_;
     std::unique_ptr<TARGB8888> backdrop_;
+    int32_t drawnSerial_ = -1;  // the target's change stamp after the backdrop went in (-1: draw it)
     uint32_t blend_ = 0;
     std::vector<TButton> buttons_;
     std::vector<std::unique_ptr<IMenuEntry>> images_;

@@ -21,9 +21,11 @@ public:
     }
     // Frees the picture once the screen has closed; Target makes a new one.
     void Release() { canvas_.Clear(); }
-    // Lays what was drawn under the screen's cells and renders every layer.
-    void Show(TARGB8888CellDraw& cells, uint32_t background) {
-        canvas_.Touch();
+    // Lays what was drawn under the screen's cells and renders every layer;
+    // only a redrawn canvas counts as changed (the cell drawer then draws
+    // its rows again).
+    void Show(TARGB8888CellDraw& cells, uint32_t background, bool redrawn) {
+        if (redrawn) canvas_.Touch();
         cells.AddImageCell(0, 0, 0, 0, canvas_.Width(), canvas_.Height(), -1, 0, &canvas_, 0, 255, 0, 0xFFFFFFFFu, 0);
         cells.Render(background, false, kAllLayers);
     }

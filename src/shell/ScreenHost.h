@@ -80,8 +80,8 @@ public:
     // The screen draws the backdrop here; ShowDrawn lays it under the
     // buttons' cells and renders the cell drawer's frame, which the shell presents.
     TARGB8888* DrawTarget() override { return game_ ? canvas_.Target(Cells()) : nullptr; }
-    void ShowDrawn() override {
-        if (game_) canvas_.Show(Cells(), game_->Screen().Graphic().Background());
+    void ShowDrawn(bool redrawn) override {
+        if (game_) canvas_.Show(Cells(), game_->Screen().Graphic().Background(), redrawn);
     }
 
 protected:

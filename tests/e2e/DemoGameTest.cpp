@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -437,6 +439,36 @@ TEST(DemoGame, TheMenuOpensTheConfigurationAndItsChangesLast) {
     for (const char* line : {"BGMVolume=135\r\n", "MessageSpeed=30\r\n"})
         EXPECT_NE(config.find(line), std::string::npos) << line << " not in\n" << config;
     fs::remove_all(work);
+}
+
+// A still title and a still load screen send nothing to the window
+// (--rows-out: the rows each frame sent). The load screen drew its backdrop
+// anew and sent all 720 rows every frame.
+TEST(DemoGame, AStillTitleAndAStillLoadScreenSendNothing) {
+    const fs::path work = FreshDemo("still");
+    const fs::path input = work / "input.txt";
+    std::ofstream(input) << "120 click 640 506\n";  // Load
+    const fs::path rowsFile = work / "rows.txt";
+    const RunResult r = RunPacked(
+        work / "demo", work,
+        {.frames = 300, .step = 25, .input = input.string(), .extra = "--rows-out '" + rowsFile.string() + "'"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string text;
+    ASSERT_TRUE(zel::ReadWholeFile(rowsFile.string(), text));
+    std::istringstream in(text);
+    long title = 0, opening = 0, open = 0;
+    int frame = 0, frames = 0;
+    long n = 0;
+    while (in >> frame >> n) {
+        ++frames;
+        if (frame >= 80 && frame < 120) title += n;
+        else if (frame >= 120 && frame < 180) opening += n;
+        else if (frame >= 180) open += n;
+    }
+    EXPECT_EQ(frames, 300);
+    EXPECT_EQ(title, 0);
+    EXPECT_GT(opening, 0);
+    EXPECT_EQ(open, 0);
 }
 
 }  // namespace

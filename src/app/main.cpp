@@ -465,9 +465,15 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
                     std::fprintf(stderr, "zel: the game was started again; its window is raised\n");
                     main.RaiseWindow();
                 }
-                if (recorder) recorder->SetListening(true);
-                main.PumpEvents();
-                if (recorder) recorder->SetListening(false);
+                // A call that only sleeps till the next frame gathers no
+                // events: the one after the sleep takes everything that came
+                // meanwhile, before the frame reads it.
+                TZelSystem* sys = main.System();
+                if (!sys || sys->MsToNextFrame() < 0) {
+                    if (recorder) recorder->SetListening(true);
+                    main.PumpEvents();
+                    if (recorder) recorder->SetListening(false);
+                }
                 if (!main.Idle()) break;
                 if (!watch) watch = MakeWatch(watchFolder, main.System());
                 if (watch) watch->Poll(*ScriptOf(main.System()->GameScript()));
@@ -492,6 +498,7 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
     surface.SetFonts(nullptr);
     dialogs.SetFonts(nullptr);
     window.reset();
+    sound.CloseOutput();  // before SDL's audio goes with SDL_Quit
     SDL_Quit();
     return status;
 }

@@ -1,5 +1,6 @@
 #include <SDL.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -14,7 +15,10 @@ namespace {
 // silent game would still wake twenty times a second for nothing. Parked,
 // the device runs dry (it plays silence by itself) and the thread sleeps;
 // the resume renders the period again at once, so the new sound starts
-// within a period.
+// within a period. SDL holds the device's lock around the callback, and some
+// of its own paths take that lock (closing the subsystem, a device going
+// away): so a parked thread still looks up four times a second, hands back
+// silence and parks again, and such a path waits at most that long.
 class TSdlAudioOutput final : public IAudioOutput {
 public:
     ~TSdlAudioOutput() override { Close(); }
@@ -81,29 +85,30 @@ private:
         auto* o = static_cast<TSdlAudioOutput*>(self);
         auto* out = reinterpret_cast<int16_t*>(stream);
         const size_t frames = static_cast<size_t>(len) / 4;
-        if (o->Closing()) {
-            std::memset(stream, 0, static_cast<size_t>(len));
-            return;
-        }
-        o->Render(out, frames);
+        const auto silence = [&] { std::memset(stream, 0, static_cast<size_t>(len)); };
+        bool rendered = false;
         std::unique_lock<std::mutex> l(o->parkLock_);
-        if (!o->parked_ || o->closing_) return;
-        o->parkWake_.wait(l, [o] { return !o->parked_ || o->closing_; });
-        const bool closing = o->closing_;
-        l.unlock();
-        // Woken by a new sound: the period is rendered again with it.
-        if (closing) std::memset(stream, 0, static_cast<size_t>(len));
-        else o->Render(out, frames);
+        for (;;) {
+            if (o->closing_) return silence();
+            if (o->parked_) {
+                if (!o->parkWake_.wait_for(l, std::chrono::milliseconds(250),
+                                           [o] { return !o->parked_ || o->closing_; }))
+                    return silence();
+                if (o->closing_) return silence();
+                // Woken by a new sound: the period is rendered (again) with it.
+            } else if (rendered) {
+                return;
+            }
+            l.unlock();
+            o->Render(out, frames);  // may pause the card
+            rendered = true;
+            l.lock();
+        }
     }
 
     void Render(int16_t* out, size_t frames) {
         const std::lock_guard<std::recursive_mutex> rendering(renderLock_);
         render_(out, frames);
-    }
-
-    bool Closing() {
-        const std::lock_guard<std::mutex> l(parkLock_);
-        return closing_;
     }
 
     SDL_AudioDeviceID dev_ = 0;

@@ -184,14 +184,18 @@ void TZelSystem::Reset(const std::string& label, const std::string& file) {
     errorScreen_ = 0;
 }
 
+int64_t TZelSystem::MsToNextFrame() {
+    if (fixedStep_ > 0) return -1;
+    const bool noWait = game_ && game_->NoWait();
+    const int64_t interval = noWait ? 0 : 1000 / std::max<int32_t>(ActiveSettings().FPSLimit, 10);
+    return interval + static_cast<int64_t>(lastFrameTime_) - static_cast<int64_t>(clock_.NowMs());
+}
+
 uint8_t TZelSystem::Tick() {
     ranFrame_ = false;
     const uint64_t now = clock_.NowMs();
     const TSystemData& cfg = ActiveSettings();
-    const bool noWait = game_ && game_->NoWait();
-    const int64_t interval = noWait ? 0 : 1000 / std::max<int32_t>(cfg.FPSLimit, 10);
-    int64_t due = interval + static_cast<int64_t>(lastFrameTime_) - static_cast<int64_t>(now);
-    if (fixedStep_ > 0) due = -1;
+    const int64_t due = MsToNextFrame();
     if (due >= 0) {
         // One sleep to just past the frame (at most 97 ms at a time): the
         // host's sleep keeps to the millisecond, so nothing is left to spin

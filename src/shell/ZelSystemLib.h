@@ -92,6 +92,9 @@ public:
     // One turn of the frame loop: the mode after the frame when a frame ran, else 0.
     uint8_t Tick();
     bool LastTickRanFrame() const { return ranFrame_; }
+    // Milliseconds until the next frame is due (negative: overdue); the
+    // next Tick sleeps when it is not negative.
+    int64_t MsToNextFrame();
     // Headless runs: every Tick runs a frame of exactly ms milliseconds
     // (0 = real pacing from the clock).
     void SetFixedFrameStep(int32_t ms) { fixedStep_ = ms; }

@@ -15,10 +15,14 @@ TDDSD7::TDDSD7(std::unique_ptr<IAudioOutput> output, int channelCount)
 }
 
 TDDSD7::~TDDSD7() {
-    mixer_.SetStartHook(nullptr);
-    if (output_) output_->Close();
+    CloseOutput();
     stopPump_.store(true);
     if (pump_.joinable()) pump_.join();
+}
+
+void TDDSD7::CloseOutput() {
+    mixer_.SetStartHook(nullptr);
+    if (output_) output_->Close();
 }
 
 bool TDDSD7::Initialize() {

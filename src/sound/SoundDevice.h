@@ -29,6 +29,8 @@ public:
 
     // Always true: a missing sound card leaves the device silent, not absent.
     bool Initialize() override;
+    // Closes the card (before the platform's sound goes); nothing plays after.
+    void CloseOutput();
     bool IsInitialized() const override { return init_; }
     // True when sound goes nowhere (no card, or a pulled device).
     bool Silent() const { return !playing_; }

@@ -1,9 +1,11 @@
 // The SDL sound output on SDL's dummy driver, whose thread sleeps a period
-// between calls as a real card's does: a pause must leave that thread asleep
-// (a silent game costs no wake-ups), a resume must bring sound within a
-// period, and closing a paused output must not hang.
+// between calls as a real card's does: a pause must leave that thread mostly
+// asleep (a silent game costs next to no wake-ups), a resume must bring sound
+// within a period, and neither closing a paused output nor quitting SDL's
+// audio under it may hang.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
 #include <dirent.h>
 
 #include <atomic>
@@ -78,7 +80,9 @@ TEST(SdlAudioOutput, APausedOutputSleepsUntilTheResumeAndClosesWhilePaused) {
     const int parkedRenders = renders.load();
     std::this_thread::sleep_for(500ms);  // about ten periods of 46 ms
     EXPECT_EQ(renders.load(), parkedRenders);
-    EXPECT_LE(SwitchesOfThreads("SDLAudio") - switches, 1) << "the paused card's thread kept waking";
+    // Parked, it looks up four times a second, each look followed by SDL's
+    // own period sleep: at most five wake-ups here (SDL's pause: ten or more).
+    EXPECT_LE(SwitchesOfThreads("SDLAudio") - switches, 5) << "the paused card's thread kept waking";
 
     // A resume from another thread renders again within a period or so.
     const auto resumed = std::chrono::steady_clock::now();
@@ -96,6 +100,26 @@ TEST(SdlAudioOutput, APausedOutputSleepsUntilTheResumeAndClosesWhilePaused) {
     auto closed = std::async(std::launch::async, [&] { out->Close(); });
     EXPECT_EQ(closed.wait_for(2s), std::future_status::ready) << "closing a paused output hung";
     closed.wait();
+
+    // Opened again and paused, then SDL's audio quits under it (as SDL_Quit
+    // does at the end of a run): SDL takes the device's lock, which the
+    // parked callback holds; it lets go within a quarter second.
+    ASSERT_TRUE(out->Open(
+        [&](int16_t* pcm, size_t frames) {
+            std::fill(pcm, pcm + 2 * frames, int16_t{0});
+            ++renders;
+            if (pauseNext.exchange(false)) out->SetPaused(true);
+        },
+        &err))
+        << err;
+    pauseNext = true;
+    const int reopened = renders.load();
+    ASSERT_TRUE(WaitFor([&] { return renders.load() > reopened; }, 2000ms));
+    std::this_thread::sleep_for(100ms);
+    auto quit = std::async(std::launch::async, [] { SDL_QuitSubSystem(SDL_INIT_AUDIO); });
+    EXPECT_EQ(quit.wait_for(2s), std::future_status::ready) << "quitting SDL's audio under a paused output hung";
+    quit.wait();
+    out.reset();
 }
 
 }  // namespace

@@ -54,6 +54,20 @@ using namespace zel;
 
 namespace {
 
+// Makes an output path given on the command line absolute; false (with a
+// message) when it cannot be. An empty path stays empty.
+bool AbsoluteOutputPath(std::string& path, const char* what) {
+    if (path.empty()) return true;
+    std::error_code ec;
+    const fs::path full = fs::absolute(path, ec);
+    if (ec) {
+        std::fprintf(stderr, "zel: bad %s path \"%s\"\n", what, path.c_str());
+        return false;
+    }
+    path = full.string();
+    return true;
+}
+
 struct Options {
     bool headless = false;
     int frames = -1;
@@ -607,47 +621,13 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!o.dumpVars.empty()) {
-        // Relative to where zel was started, not to the game root.
-        std::error_code ec;
-        const fs::path path = fs::absolute(o.dumpVars, ec);
-        if (ec) {
-            std::fprintf(stderr, "zel: bad variable dump path \"%s\"\n", o.dumpVars.c_str());
-            return 2;
-        }
-        o.dumpVars = path.string();
-    }
-    if (!o.rowsOut.empty()) {
-        std::error_code ec;
-        const fs::path path = fs::absolute(o.rowsOut, ec);
-        if (ec) {
-            std::fprintf(stderr, "zel: bad rows path \"%s\"\n", o.rowsOut.c_str());
-            return 2;
-        }
-        o.rowsOut = path.string();
-    }
+    // Output paths are relative to where zel was started, not to the game root.
+    if (!AbsoluteOutputPath(o.dumpVars, "variable dump") || !AbsoluteOutputPath(o.rowsOut, "rows")) return 2;
     if (!o.watch.empty()) {
         std::error_code ec;
         o.watch = fs::absolute(o.watch, ec).string();
     }
-    if (!o.record.empty()) {
-        std::error_code ec;
-        const fs::path path = fs::absolute(o.record, ec);
-        if (ec) {
-            std::fprintf(stderr, "zel: bad recording path \"%s\"\n", o.record.c_str());
-            return 2;
-        }
-        o.record = path.string();
-    }
-    if (!o.audioOut.empty()) {
-        std::error_code ec;
-        const fs::path path = fs::absolute(o.audioOut, ec);
-        if (ec) {
-            std::fprintf(stderr, "zel: bad sound file path \"%s\"\n", o.audioOut.c_str());
-            return 2;
-        }
-        o.audioOut = path.string();
-    }
+    if (!AbsoluteOutputPath(o.record, "recording") || !AbsoluteOutputPath(o.audioOut, "sound file")) return 2;
     const std::string root = ChooseRoot(o.root);
     if (::chdir(root.c_str()) != 0) {
         // A missing folder is a game without data: the engine's own message says so.

@@ -60,15 +60,13 @@ TEST(SdlAudioOutput, APausedOutputSleepsUntilTheResumeAndClosesWhilePaused) {
     std::atomic<int> renders{0};
     std::atomic<bool> pauseNext{false};
     std::string err;
-    ASSERT_TRUE(out->Open(
-        [&](int16_t* pcm, size_t frames) {
-            std::fill(pcm, pcm + 2 * frames, int16_t{0});
-            ++renders;
-            // As the mixer does: the pause is decided inside a render.
-            if (pauseNext.exchange(false)) out->SetPaused(true);
-        },
-        &err))
-        << err;
+    const IAudioOutput::RenderFn render = [&](int16_t* pcm, size_t frames) {
+        std::fill(pcm, pcm + 2 * frames, int16_t{0});
+        ++renders;
+        // As the mixer does: the pause is decided inside a render.
+        if (pauseNext.exchange(false)) out->SetPaused(true);
+    };
+    ASSERT_TRUE(out->Open(render, &err)) << err;
     ASSERT_TRUE(WaitFor([&] { return renders.load() >= 2; }, 2000ms));
     ASSERT_GE(SwitchesOfThreads("SDLAudio"), 0);
 
@@ -104,14 +102,7 @@ TEST(SdlAudioOutput, APausedOutputSleepsUntilTheResumeAndClosesWhilePaused) {
     // Opened again and paused, then SDL's audio quits under it (as SDL_Quit
     // does at the end of a run): SDL takes the device's lock, which the
     // parked callback holds; it lets go within a quarter second.
-    ASSERT_TRUE(out->Open(
-        [&](int16_t* pcm, size_t frames) {
-            std::fill(pcm, pcm + 2 * frames, int16_t{0});
-            ++renders;
-            if (pauseNext.exchange(false)) out->SetPaused(true);
-        },
-        &err))
-        << err;
+    ASSERT_TRUE(out->Open(render, &err)) << err;
     pauseNext = true;
     const int reopened = renders.load();
     ASSERT_TRUE(WaitFor([&] { return renders.load() > reopened; }, 2000ms));

@@ -55,6 +55,7 @@ public:
     void Unlock() override {}
     void MarkRows(int top, int bottom) override { rows += bottom - top; }
     void Present(bool) override {}
+    uint64_t ChangeCount() const override { return static_cast<uint64_t>(rows); }
     bool Restore() override { return true; }
     int64_t rows = 0;
 

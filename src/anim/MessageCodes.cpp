@@ -174,7 +174,7 @@ bool TMessageLib::Ruby(std::string_view base, std::string_view ruby) {
         NewLine(0);
         return false;
     }
-    if (PageFull()) return false;
+    if (PageFull(charsOnLine_ == 0)) return false;
     if (!vertical_) {
         const int64_t b = RubyWidth(base, Scaled(charW_), Scaled(pitchX_)),
                       r = RubyWidth(ruby, Scaled(rubyW_), Scaled(rubyPitchX_));

@@ -349,15 +349,32 @@ bool TMessageLib::Overflows(size_t bytes) const {
     return RoundHalfEven64(v) >= AlongExtent();
 }
 
-bool TMessageLib::PageFull() {
+bool TMessageLib::PageFull(bool lineEmpty) {
     if (!pageBreaks_ || AreaEmpty()) return false;
-    const bool full = vertical_ ? penX_ < 0 : int64_t{penY_} + Scaled(charH_) > areaH_;
+    const int64_t d = Scaled(charH_), p = Scaled(pitchY_);
+    const bool full = vertical_ ? penX_ < 0 : int64_t{penY_} + d > areaH_;
     if (!full) return false;
     // The first line of a page that cannot hold one line is drawn clipped:
     // turning the page would never make room.
-    if (!vertical_ && penY_ <= std::max(0, Scaled(pitchY_))) return false;
+    if (!vertical_ && penY_ <= std::max<int64_t>(0, p)) return false;
+    // A pitch that cancels or outweighs the character's height makes the
+    // scroll move the pen away from the area, or not at all: scrolling
+    // would never end, so the character is drawn clipped instead.
+    const int64_t step = vertical_ ? d - p : d + p;
+    if (step <= 0) return false;
     if (instant_ || scrollMode_) {
-        Scroll();
+        // Typed at once, nothing is shown between the scrolls that bring the
+        // pen back into the area, and a line that is still empty goes
+        // straight back here: they are done as one move. A pen far outside
+        // would otherwise cost a whole-layer scroll per line of the way.
+        int64_t lines = 1;
+        if (instant_ && lineEmpty) {
+            const auto ceilDiv = [step](int64_t n) { return (n + step - 1) / step; };
+            lines = vertical_ ? ceilDiv(-int64_t{penX_})
+                              : std::min(ceilDiv(int64_t{penY_} + d - areaH_),
+                                         ceilDiv(int64_t{penY_} - std::max<int64_t>(0, p)));
+        }
+        Scroll(std::max<int64_t>(1, lines));
     } else {
         state_ = kPageFull;
         PageDone();
@@ -446,7 +463,7 @@ bool TMessageLib::DrawChar(std::string_view ch, bool lineEmpty) {
             return false;
         }
     }
-    if (PageFull()) return false;
+    if (PageFull(lineEmpty)) return false;
     const int32_t cw = vertical_ ? Scaled(charH_) : Scaled(charW_), chh = vertical_ ? Scaled(charW_) : Scaled(charH_);
     const TTextSize size = DrawGlyphs(ch, penX_, penY_, cw, chh, colour_, font_);
     const int32_t drawn = vertical_ ? size.height : size.width;
@@ -477,23 +494,28 @@ int32_t TMessageLib::TextWidth(std::string_view text) const {
     return SatInt32(w);
 }
 
-void TMessageLib::Scroll() {
+void TMessageLib::Scroll() { Scroll(1); }
+
+void TMessageLib::Scroll(int64_t lines) {
     const int64_t d = Scaled(charH_), p = Scaled(pitchY_);
     int64_t dx = 0, dy = 0;
     if (!vertical_) {
         if (penY_ > areaH_ - d) dy = -(d + p);
         else if (penY_ < 0) dy = d + p;
-        penY_ = SatInt32(penY_ + dy);
+        penY_ = SatInt32(penY_ + dy * lines);
         penX_ = hangOffset_;
     } else {
         if (penX_ > areaW_) dx = -(d + p);
         else if (penX_ < 0) dx = d - p;
-        penX_ = SatInt32(penX_ + dx);
+        penX_ = SatInt32(penX_ + dx * lines);
         penY_ = hangOffset_;
     }
     if (dx != 0 || dy != 0) {
-        layer_.ScrollImage(SatInt32(dx), SatInt32(dy), kClearColour);
-        if (used_[0] < used_[2] && used_[1] < used_[3]) {
+        layer_.ScrollImage(SatInt32(dx * lines), SatInt32(dy * lines), kClearColour);
+        // The used rectangle moves a line at a time, as it would with one
+        // scroll per line: it stops where it first became empty, which it
+        // does within the area's size in lines.
+        for (int64_t i = 0; i < lines && used_[0] < used_[2] && used_[1] < used_[3]; ++i) {
             used_[0] = static_cast<int32_t>(std::max<int64_t>(0, used_[0] + dx));
             used_[1] = static_cast<int32_t>(std::max<int64_t>(0, used_[1] + dy));
             used_[2] = static_cast<int32_t>(std::min<int64_t>(areaW_, used_[2] + dx));

@@ -159,7 +159,9 @@ public:
     void Finish();
     // The player's click: finishes the typing, or turns a full page.
     void Click(uint32_t mask);
+    // One line's scroll; with a count, that many lines' in one move.
     void Scroll();
+    void Scroll(int64_t lines);
     // Clears, then types the first count bytes of text instantly; the rest
     // stays pending.
     void ReplayText(const std::string& text, size_t count);
@@ -259,7 +261,8 @@ private:
     // The wrap and page-full tests for something of `bytes` bytes; true when
     // either fired (a new line, the page-full state or a scroll followed).
     bool Overflows(size_t bytes) const;
-    bool PageFull();
+    // lineEmpty: nothing is on the line yet, so no wrap comes between scrolls.
+    bool PageFull(bool lineEmpty = false);
     void NewLine(int32_t advance);
     TTextSize DrawGlyphs(std::string_view text, int32_t x, int32_t y, int32_t cw, int32_t ch, uint32_t colour,
                          int slot);

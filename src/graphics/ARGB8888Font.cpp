@@ -188,6 +188,11 @@ void TSystemFontCache::Clear() {
 // ---- System font ----
 
 void ReduceGlyph(const uint8_t* work, int32_t s, int32_t w, int32_t h, uint8_t* out) {
+    if (s == 1) {  // one sample a pixel: inked or not
+        const size_t n = size_t(w) * size_t(h);
+        for (size_t i = 0; i < n; ++i) out[i] = work[i] ? 255 : 0;
+        return;
+    }
     const size_t stride = size_t(s) * size_t(w);
     const uint32_t area = uint32_t(s) * uint32_t(s);
     for (int32_t y = 0; y < h; ++y)

@@ -134,7 +134,7 @@ void TSoundMixer::AddSource(IMixerSource* source) {
         std::lock_guard<std::mutex> l(lock_);
         if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) sources_.push_back(source);
     }
-    if (startHook_) startHook_();
+    Wake();
 }
 
 void TSoundMixer::RemoveSource(IMixerSource* source) {
@@ -161,7 +161,7 @@ void TSoundMixer::Start(int ch, size_t byteOffset, bool loop) {
         v.playing = frames > 0;
         if (!v.playing) return;
     }
-    if (startHook_) startHook_();
+    Wake();
 }
 
 void TSoundMixer::PlayOnceAt(int ch, size_t byteOffset) { Start(ch, byteOffset, false); }

@@ -45,8 +45,8 @@ public:
     void SetTrack(int i, TOggData* track);
     void SwapTracks(int i, int j);
     void SetMasterVolume(int32_t v) { master_.store(std::clamp(v, 0, 255)); }
-    // Decodes the next half of every track and sums them (worker thread).
-    // Mixes the next half; true when a track put sound into it.
+    // Decodes the next half of every track and sums them (worker thread);
+    // true when a track put sound into it.
     bool MixHalf();
     const int16_t* CurrentHalf() const { return mix_.data() + static_cast<size_t>(half_) * mix_.size() / 2; }
     size_t HalfBytes() const { return mix_.size(); }

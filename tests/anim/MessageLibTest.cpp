@@ -417,6 +417,81 @@ TEST_F(MessageWindow, VerticalScrollMovesByHeightMinusPitch) {
     EXPECT_EQ(win->State(), TMessageLib::kIdle);
 }
 
+// A pitch that cancels or outweighs the character's height would scroll the
+// page away from the area (or not at all) for ever: the text still ends,
+// drawn clipped, whether typed at once, scrolled while typing, or waiting
+// for clicks.
+TEST_F(MessageWindow, AScrollThatCannotMakeRoomLetsTheTextEnd) {
+    struct Case {
+        const char* what;
+        bool vertical;
+        std::string pitch;
+    } cases[] = {
+        {"height plus pitch is zero", false, "[pi,0,-32]"},
+        {"height plus pitch is negative", false, "[pi,0,-40]"},
+        {"vertical height minus pitch is zero", true, "[pi,0,32]"},
+        {"vertical height minus pitch is negative", true, "[pi,0,40]"},
+    };
+    for (const Case& c : cases) {
+        for (int mode = 0; mode < 3; ++mode) {  // at once, scroll mode, page mode
+            SCOPED_TRACE(std::string(c.what) + " mode " + std::to_string(mode));
+            win = std::make_unique<TMessageLib>(nullptr, res, nullptr, &services);
+            ASSERT_TRUE(win->SetArea(0, 0, 100, 100));
+            win->SetVertical(c.vertical);
+            win->SetScrollMode(mode == 1);
+            const std::string text = c.pitch + Times(A, 12) + "[n,200]" + Times(A, 3);
+            if (mode == 0) {
+                Type(text);
+            } else {
+                win->AddText("[spd,1]" + text);
+                for (int i = 0; i < 2000 && win->State() != TMessageLib::kIdle; ++i) {
+                    if (win->State() == TMessageLib::kPageFull) win->Click(1);
+                    else win->Update(255, 10);
+                }
+            }
+            EXPECT_EQ(win->CharactersDrawn(), 15);
+            EXPECT_EQ(win->State(), TMessageLib::kIdle);
+        }
+    }
+}
+
+// Typed at once, a pen many lines outside the area comes back in one move
+// that leaves what a scroll per line would: the same pixels, pen and used
+// rectangle as the same text typed in scroll mode, one line a step.
+TEST_F(MessageWindow, APenFarOutsideScrollsBackInOneMoveLikeLineByLine) {
+    for (bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const std::string text = "[pi,0,-22]" + Times(A, 4) + "[n,330]" + A + "[n,77]" + Times(I, 6);
+        TMessageLib& at = *win;
+        ASSERT_TRUE(at.SetArea(0, 0, 120, 110));
+        at.SetVertical(vertical);
+        at.SetScrollMode(true);
+        at.AddText(text);
+        at.Finish();
+        ASSERT_EQ(at.State(), TMessageLib::kIdle);
+
+        TMessageLib stepped(nullptr, res, nullptr, &services);
+        ASSERT_TRUE(stepped.SetArea(0, 0, 120, 110));
+        stepped.SetVertical(vertical);
+        stepped.SetScrollMode(true);
+        stepped.AddText(text);
+        int steps = 0;
+        while (!stepped.Step(true) && steps < 1000) ++steps;
+        ASSERT_EQ(stepped.State(), TMessageLib::kIdle);
+        EXPECT_GT(steps, 15) << "the stepped window scrolls a line a step";
+
+        EXPECT_EQ(at.PenX(), stepped.PenX());
+        EXPECT_EQ(at.PenY(), stepped.PenY());
+        EXPECT_EQ(at.UsedRect(), stepped.UsedRect());
+        EXPECT_EQ(at.CharactersDrawn(), stepped.CharactersDrawn());
+        int differ = 0;
+        for (int y = 0; y < 110; ++y)
+            for (int x = 0; x < 120; ++x) differ += at.TextLayer().Pixel(x, y) != stepped.TextLayer().Pixel(x, y);
+        EXPECT_EQ(differ, 0);
+        win = std::make_unique<TMessageLib>(nullptr, res, nullptr, &services);
+    }
+}
+
 TEST_F(MessageWindow, LogTextAndItsHandOff) {
     struct Log : IMessageLog {
         std::vector<TMessageLogEntry> got;

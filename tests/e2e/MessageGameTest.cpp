@@ -107,4 +107,39 @@ TEST(MessageGame, AQuoteAfterAPageScrolledAtOnceIsTyped) {
     fs::remove_all(root);
 }
 
+// A pitch that outweighs the character's height ("[pi,0,-40]" with 32-pixel
+// characters) made the scroll that follows a line break past the foot of the
+// page ("[n,60]") move the page away from the area at every step, or stop at
+// a page-full wait that each click only made worse: the text never ended and
+// the script waited on the window for ever. The text ends (the lines past the
+// page drawn clipped), in scroll mode and in page mode.
+TEST(MessageGame, APitchThatOutweighsTheHeightStillLetsTheTextEnd) {
+    for (const char* mode : {"\\as,1\r\n", ""}) {
+        SCOPED_TRACE(*mode ? "scroll mode" : "page mode");
+        const fs::path root = WorkFolder("message_negative_pitch");
+        const std::string script =
+            std::string(
+                "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+                "\\gvar,msg,mes\r\n\\gvar,rep,lines\r\n\\gvar,int,state\r\n"
+                "\\scp,mes\r\n\\ts,10,10,266,80\r\n") +
+            mode +
+            "\\e\r\n"
+            "\\scp,lines\r\n\\et,{\\scp,mes\\t,}\r\n"
+            "[spd,0][pi,0,-40]あいうえお[n,60]かきくけこ[n,60]さしすせそ\r\n"
+            "@@look\r\n\\scp,mes\r\n\\?mc\r\n\\cal,state=ResultInt[0]\r\n\\wait,100\r\n\\jmp,@@look\r\n";
+        std::string err;
+        ASSERT_TRUE(PackTexts(root,
+                              {{"system\\etc\\game.dat",
+                                "ScreenWidth=320\r\nScreenHeight=240\r\nFPSLimit=10\r\nConfigStartupSkip=TRUE\r\n"},
+                               {"system\\etc\\message.txt", "OK=OK\r\n"},
+                               {"startup.s", script}},
+                              &err))
+            << err;
+        const RunResult r = RunPacked(root, root, RunOptions{.frames = 10, .step = 100});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(DumpValue(r.dump, "state"), "0") << r.dump;
+        fs::remove_all(root);
+    }
+}
+
 }  // namespace

@@ -34,6 +34,24 @@ bool SameCells(const Picture& a, int ja, const Picture& b, int jb) {
     return true;
 }
 
+// Packs a 320 x 240 game at 10 frames a second around a start-up script and
+// runs it headless for one second (ten frames).
+RunResult RunMessageScript(const fs::path& root, const std::string& script) {
+    std::string err;
+    if (!PackTexts(root,
+                   {{"system\\etc\\game.dat",
+                     "ScreenWidth=320\r\nScreenHeight=240\r\nFPSLimit=10\r\nConfigStartupSkip=TRUE\r\n"},
+                    {"system\\etc\\message.txt", "OK=OK\r\n"},
+                    {"startup.s", script}},
+                   &err)) {
+        RunResult r;
+        r.status = -1;
+        r.err = "packing failed: " + err;
+        return r;
+    }
+    return RunPacked(root, root, RunOptions{.frames = 10, .step = 100});
+}
+
 TEST(MessageGame, TypesAMessageAndTurnsThePageOnAClick) {
     const fs::path work = WorkFolder("messages");
     // 100 ms a frame, one character a frame from frame 2 (the "[spd,100]"
@@ -91,15 +109,7 @@ TEST(MessageGame, AQuoteAfterAPageScrolledAtOnceIsTyped) {
         "[spd,0]あいうえおかきくけこさし[n]「す\r\n"
         "@@look\r\n\\scp,mes\r\n\\?mc\r\n\\cal,state=ResultInt[0]\r\n"
         "\\?tp\r\n\\cal,penX=ResultInt[0],penY=ResultInt[1]\r\n\\wait,100\r\n\\jmp,@@look\r\n";
-    std::string err;
-    ASSERT_TRUE(PackTexts(
-        root,
-        {{"system\\etc\\game.dat", "ScreenWidth=320\r\nScreenHeight=240\r\nFPSLimit=10\r\nConfigStartupSkip=TRUE\r\n"},
-         {"system\\etc\\message.txt", "OK=OK\r\n"},
-         {"startup.s", script}},
-        &err))
-        << err;
-    const RunResult r = RunPacked(root, root, RunOptions{.frames = 10, .step = 100});
+    const RunResult r = RunMessageScript(root, script);
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(DumpValue(r.dump, "state"), "0") << r.dump;
     EXPECT_EQ(DumpValue(r.dump, "penX"), "64") << r.dump;
@@ -127,15 +137,7 @@ TEST(MessageGame, APitchThatOutweighsTheHeightStillLetsTheTextEnd) {
             "\\scp,lines\r\n\\et,{\\scp,mes\\t,}\r\n"
             "[spd,0][pi,0,-40]あいうえお[n,60]かきくけこ[n,60]さしすせそ\r\n"
             "@@look\r\n\\scp,mes\r\n\\?mc\r\n\\cal,state=ResultInt[0]\r\n\\wait,100\r\n\\jmp,@@look\r\n";
-        std::string err;
-        ASSERT_TRUE(PackTexts(root,
-                              {{"system\\etc\\game.dat",
-                                "ScreenWidth=320\r\nScreenHeight=240\r\nFPSLimit=10\r\nConfigStartupSkip=TRUE\r\n"},
-                               {"system\\etc\\message.txt", "OK=OK\r\n"},
-                               {"startup.s", script}},
-                              &err))
-            << err;
-        const RunResult r = RunPacked(root, root, RunOptions{.frames = 10, .step = 100});
+        const RunResult r = RunMessageScript(root, script);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(DumpValue(r.dump, "state"), "0") << r.dump;
         fs::remove_all(root);

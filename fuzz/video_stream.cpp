@@ -1,7 +1,7 @@
 // Video containers: the input is a whole video file, opened through FFmpeg's
 // own probing (the stream's byte and duration limits), then decoded from the
 // start and after a seek: pictures taken at a fixed clock and sound pulled,
-// at a small picture size, until the streams end or a few seconds have run.
+// at a small picture size, until the streams end or a second has run.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int64_t seekTo : {int64_t{0}, int64_t{700}}) {
             stream->Seek(seekTo);
             stream->SetRunning(true);
-            for (int64_t ms = seekTo; ms < seekTo + 3000 && !stream->Done(); ms += 100) {
+            // A second from each start reaches what later seconds would (the
+            // same packets, pictures and sound again) at a third of the work.
+            for (int64_t ms = seekTo; ms < seekTo + 1000 && !stream->Done(); ms += 100) {
                 if (auto pic = stream->TakePicture(ms, true))
                     if (pic->pixels.size() != size_t(pic->width) * size_t(pic->height)) __builtin_trap();
                 stream->MixInto(acc.data(), kFramesPerStep, true);

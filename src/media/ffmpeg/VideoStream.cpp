@@ -442,11 +442,10 @@ void TVideoStream::MixInto(int32_t* acc, size_t frames, bool synchronous) {
     }
     const size_t n = std::min(frames, sound_.size() / 2);
     const int32_t g = gain_.load();
-    for (size_t k = 0; k < n; ++k) {
-        acc[2 * k] += (sound_[2 * k] * g) >> 16;
-        acc[2 * k + 1] += (sound_[2 * k + 1] * g) >> 16;
-    }
-    sound_.erase(sound_.begin(), sound_.begin() + static_cast<ptrdiff_t>(n * 2));
+    // Walked in order: indexing the queue finds each sample's block anew.
+    auto it = sound_.begin();
+    for (size_t k = 0; k < 2 * n; ++k, ++it) acc[k] += (*it * g) >> 16;
+    sound_.erase(sound_.begin(), it);
     taken_ += n;
     if (n > 0) {
         lastTake_ = static_cast<uint32_t>(n);

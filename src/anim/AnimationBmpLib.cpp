@@ -296,14 +296,21 @@ bool TAnimationBmp::Finished() const {
     return true;
 }
 
+// A layer outside 0..255 means every layer.
 void TAnimationBmp::SetTime(int layer, double ms) {
-    for (int i = 0; i < kMaxLayers; ++i)
-        if (layer < 0 || layer >= kMaxLayers || layer == i) clocks_[i].time = ms, clocks_[i].wait = 0;
+    if (layer >= 0 && layer < kMaxLayers) {
+        clocks_[layer].time = ms, clocks_[layer].wait = 0;
+        return;
+    }
+    for (auto& c : clocks_) c.time = ms, c.wait = 0;
 }
 
 void TAnimationBmp::SetWait(int layer, double ms) {
-    for (int i = 0; i < kMaxLayers; ++i)
-        if (layer < 0 || layer >= kMaxLayers || layer == i) clocks_[i].wait = ms;
+    if (layer >= 0 && layer < kMaxLayers) {
+        clocks_[layer].wait = ms;
+        return;
+    }
+    for (auto& c : clocks_) c.wait = ms;
 }
 
 double TAnimationBmp::LayerTime(int layer) const { return layer >= 0 && layer < kMaxLayers ? clocks_[layer].time : 0; }

@@ -49,6 +49,10 @@ protected:
         mono.sampleRate = 22050;
         mono.channels = 1;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "sub" / "mono.mkv").string(), mono, &why)) << why;
+        // Sound at 100 samples a second, slower than any real recording.
+        TVideoPlan slow = tone;
+        slow.sampleRate = 100;
+        ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "slowsound.avi").string(), slow, &why)) << why;
         // The last of five pictures stamped three hours after the others.
         TVideoPlan jump;
         jump.container = "matroska";
@@ -325,6 +329,26 @@ TEST_F(VideoPlayerTest, ResampledMonoSoundLastsAsLongAsTheVideo) {
         if (std::abs(heard_[i]) > 100) last = i / 2;
     EXPECT_NEAR(double(last), 44100.0, 44100 * 0.05);
     EXPECT_GT(Rms(4410, 40000), 6000);
+}
+
+// A sound track far below any real sample rate would be resampled into
+// seconds of sound per frame: it is left out, and the pictures play to the
+// end silent, as with a track no decoder knows.
+TEST_F(VideoPlayerTest, ATrackSlowerThanAnyRecordingIsLeftOut) {
+    std::string why;
+    auto stream = TVideoStream::Open((root_ / "GameData" / "movie" / "slowsound.avi").string(), true, &why);
+    ASSERT_TRUE(stream) << why;
+    EXPECT_FALSE(stream->Info().hasAudio);
+    auto tone = TVideoStream::Open((root_ / "GameData" / "movie" / "tone.avi").string(), true, &why);
+    ASSERT_TRUE(tone) << why;
+    EXPECT_TRUE(tone->Info().hasAudio);
+
+    TZelDirectShowPlayer p(Host());
+    ASSERT_TRUE(p.Open("slowsound.avi"));
+    p.Play();
+    for (int i = 0; i < 40 && p.State() == 2; ++i) Frame(p);
+    EXPECT_EQ(p.State(), 0);
+    EXPECT_LT(Rms(0, heard_.size() / 2), 1.0);
 }
 
 TEST_F(VideoPlayerTest, TheSavedRecordHoldsTheWindowFileStateVolumeAndPosition) {

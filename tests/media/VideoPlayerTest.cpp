@@ -49,10 +49,15 @@ protected:
         mono.sampleRate = 22050;
         mono.channels = 1;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "sub" / "mono.mkv").string(), mono, &why)) << why;
-        // Sound at 100 samples a second, slower than any real recording.
+        // Sound at 100 and at 1,000,000 samples a second, slower and faster
+        // than any real recording (two pictures: the fast one is large).
         TVideoPlan slow = tone;
         slow.sampleRate = 100;
         ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "slowsound.avi").string(), slow, &why)) << why;
+        TVideoPlan fast = tone;
+        fast.sampleRate = 1000000;
+        fast.frames = 2;
+        ASSERT_TRUE(WriteVideoFile((root_ / "GameData" / "movie" / "fastsound.avi").string(), fast, &why)) << why;
         // The last of five pictures stamped three hours after the others.
         TVideoPlan jump;
         jump.container = "matroska";
@@ -331,14 +336,17 @@ TEST_F(VideoPlayerTest, ResampledMonoSoundLastsAsLongAsTheVideo) {
     EXPECT_GT(Rms(4410, 40000), 6000);
 }
 
-// A sound track far below any real sample rate would be resampled into
-// seconds of sound per frame: it is left out, and the pictures play to the
-// end silent, as with a track no decoder knows.
-TEST_F(VideoPlayerTest, ATrackSlowerThanAnyRecordingIsLeftOut) {
+// A sound track far below or above any real sample rate would be resampled
+// into seconds of sound per frame, or through a filter of gigabytes: it is
+// left out, and the pictures play to the end silent, as with a track no
+// decoder knows.
+TEST_F(VideoPlayerTest, ATrackSlowerOrFasterThanAnyRecordingIsLeftOut) {
     std::string why;
-    auto stream = TVideoStream::Open((root_ / "GameData" / "movie" / "slowsound.avi").string(), true, &why);
-    ASSERT_TRUE(stream) << why;
-    EXPECT_FALSE(stream->Info().hasAudio);
+    for (const char* name : {"slowsound.avi", "fastsound.avi"}) {
+        auto stream = TVideoStream::Open((root_ / "GameData" / "movie" / name).string(), true, &why);
+        ASSERT_TRUE(stream) << name << ": " << why;
+        EXPECT_FALSE(stream->Info().hasAudio) << name;
+    }
     auto tone = TVideoStream::Open((root_ / "GameData" / "movie" / "tone.avi").string(), true, &why);
     ASSERT_TRUE(tone) << why;
     EXPECT_TRUE(tone->Info().hasAudio);

@@ -27,7 +27,9 @@ constexpr int32_t kMaxPictureSide = 4096;
 constexpr int64_t kMaxPicturePixels = 2560 * 1440;
 constexpr int64_t kMaxSourcePixels = 4096 * 2304;
 constexpr int64_t kMaxPadMs = 5000;
-constexpr int kMinSoundRate = 4000;  // samples a second; telephone sound is 8000
+// Sample rates a sound track may have: telephone sound is 8000, studio
+// masters go up to 384000.
+constexpr int kMinSoundRate = 4000, kMaxSoundRate = 384000;
 constexpr int64_t kMaxGapMs = 10000;
 // The demuxers a video file may be read with.
 constexpr const char* kContainers = "avi,matroska,webm,mov,mp4,mpeg,mpegts,mpegvideo,m4v,asf,flv,ogg,mjpeg,h264,hevc";
@@ -231,16 +233,16 @@ std::unique_ptr<TVideoStream> TVideoStream::Open(const std::string& hostPath, bo
     rc = avcodec_open2(ff.video, vcodec, nullptr);
     if (rc < 0) return fail("cannot open the video decoder: " + AvError(rc));
     // Sound is optional: a track that cannot be decoded is left out, and so
-    // is one slower than any real recording. Resampled to the mix rate, a
-    // one-hertz track made each of its frames tens of seconds of sound:
-    // gigabytes, and minutes of converting, for a second of video.
+    // is one slower or faster than any real recording. Resampled to the mix
+    // rate, a one-hertz track made each of its frames up to a minute of
+    // sound, and one at 600 MHz asked for a filter of nearly a gigabyte.
     const AVCodec* acodec = nullptr;
     const int ai = withSound ? av_find_best_stream(ff.format, AVMEDIA_TYPE_AUDIO, -1, ff.videoIndex, &acodec, 0) : -1;
     if (ai >= 0 && acodec) {
         AVCodecContext* a = avcodec_alloc_context3(acodec);
         if (a && avcodec_parameters_to_context(a, ff.format->streams[ai]->codecpar) >= 0 &&
             (a->thread_count = 1, avcodec_open2(a, acodec, nullptr) >= 0) && a->sample_rate >= kMinSoundRate &&
-            a->ch_layout.nb_channels > 0) {
+            a->sample_rate <= kMaxSoundRate && a->ch_layout.nb_channels > 0) {
             ff.audio = a;
             ff.audioIndex = ai;
         } else {

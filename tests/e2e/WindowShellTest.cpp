@@ -121,6 +121,11 @@ TEST(WindowShell, QuitSignalEndsTheGameAtOnceWithSettingsAndSystemDataWritten) {
         ASSERT_TRUE(WaitForFile(config, std::chrono::seconds(30), pid)) << Read(work / "log.txt");
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         ASSERT_TRUE(fs::remove(config));
+        // A headless run's clock outruns the wall's: its minute's save of the
+        // system data may already have come (and, the data unchanged since,
+        // comes no more). Taken away too, only the shutdown can write it.
+        std::error_code ec;
+        fs::remove(system, ec);
         ASSERT_FALSE(fs::exists(system));
         ::kill(pid, c.sig);
         std::chrono::milliseconds took{0};

@@ -532,7 +532,11 @@ bool TZelCalculation::ApplyOperator(char op, TReturnValue& l, TReturnValue& r, i
         l.SetInteger(1);
         return true;
     }
-    if (!EvaluateOperand(r, level, rFrom) || !EvaluateOperand(l, level, lFrom)) return false;
+    // Both sides are evaluated, right first, even when the right one has no
+    // value: the left side's report and its index side effects still happen.
+    const bool rightOk = EvaluateOperand(r, level, rFrom);
+    const bool leftOk = EvaluateOperand(l, level, lFrom);
+    if (!rightOk || !leftOk) return false;
     const int32_t a = l.IntValue, b = r.IntValue;
     const bool textual = l.Kind == rkString || l.Kind == rkObject;
     switch (op) {

@@ -251,6 +251,18 @@ TEST_F(Evaluator, AssignmentIsAnExpressionOfValueOne) {
     EXPECT_EQ(Errors(), (std::vector<std::string>{kUndefined + "nosuch", kBadExpression}));
 }
 
+TEST_F(Evaluator, AnOperatorEvaluatesBothSidesEvenWhenTheRightHasNoValue) {
+    Int("a[3]");
+    Int("i");
+    // Right first, then left: both reports, and the left side's increment happens.
+    EXPECT_EQ(Eval("nosuch1+nosuch2").Kind, rkError);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{kUndefined + "nosuch2", kUndefined + "nosuch1", kBadExpression}));
+    ResetErrors();
+    EXPECT_EQ(Eval("a[i++]+nosuch").Kind, rkError);
+    EXPECT_EQ(Get("i"), 1);
+    EXPECT_EQ(Errors(), (std::vector<std::string>{kUndefined + "nosuch", kBadExpression}));
+}
+
 TEST_F(Evaluator, StringsAndObjectNames) {
     Str("s", "Abc");
     Str("x", "y");

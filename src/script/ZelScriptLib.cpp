@@ -517,10 +517,25 @@ void TZelScript::Answer(TScriptBlock& t, const std::vector<std::string>& f) {
         return;
     }
     t.kind = bkCaseSkip;
-    const TReturnValue value = CaseValue(t.values[0]);
+    // Each value is tested as the expression "case value == argument", so an
+    // argument with operators of its own joins that expression. A case value
+    // whose text holds a quote (or the quote escape) has no literal form: it
+    // is compared as the typed value instead.
+    const std::string& literal = t.values[0];
+    const bool asExpression =
+        !literal.empty() && (literal.front() != '"' ||
+                             (literal.find('"', 1) == literal.size() - 1 && literal.find("'''") == std::string::npos));
+    const TReturnValue value = asExpression ? TReturnValue::Cleared() : CaseValue(literal);
     for (size_t i = 1; i < f.size(); ++i) {
         if (f[i].empty()) continue;
-        if (CaseMatches(value, Evaluate(f[i]))) {
+        bool match = false;
+        if (asExpression) {
+            const TReturnValue v = Evaluate(literal + " == " + f[i]);
+            match = v.Kind == rkInteger && v.IntValue == 1;
+        } else {
+            match = CaseMatches(value, Evaluate(f[i]));
+        }
+        if (match) {
             t.kind = bkCaseRun;
             t.values[1].assign(1, '1');
             return;

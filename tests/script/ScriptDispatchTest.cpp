@@ -194,8 +194,17 @@ TEST_F(ScriptRun, CaseArmsMatchUnderTheEqualityRules) {
 \cal,s="a'''b,c"
 \case,s \ans,"a'''b" \cal,k=100 \ans,"a'''b,c" \cal,k=k+1 \else \cal,k=k+10 \fi
 \case,"1x" \ans,1 \cal,m=1 \else \cal,m=2 \fi
+\gvar,int,o1,o2,o3
+\case,1 \ans,2>1 \cal,o1=1 \fi
+\case,0 \ans,1==2 \cal,o2=1 \fi
+\case,1 \ans,1==1 \cal,o3=1 \fi
 )");
     Frames(1);
+    // An argument with operators joins "case value == argument": (1==2)>1,
+    // (0==1)==2 and (1==1)==1.
+    EXPECT_EQ(Int("o1"), 0);
+    EXPECT_EQ(Int("o2"), 0);
+    EXPECT_EQ(Int("o3"), 1);
     EXPECT_EQ(Int("r"), 11);
     EXPECT_EQ(Int("q"), 11);
     EXPECT_EQ(Int("d"), 2);

@@ -266,8 +266,9 @@ void TZelScript::Swap(const std::vector<std::string>& f) {
     const int32_t level = Level();
     const TReturnValue a = calc_.EvaluateToken(f[1], level);
     const TReturnValue b = calc_.EvaluateToken(f[2], level);
-    // An operand without a value has been reported by the evaluator.
-    if (a.Kind == rkError || b.Kind == rkError) return;
+    // An operand without a value has been reported by the evaluator; beside
+    // one that has a value it is also of another kind. Two without a value
+    // are of the same kind and exchange nothing.
     if (a.Kind != b.Kind) {
         ReportError(Sj("型が異なります:") + f[1]);
         return;

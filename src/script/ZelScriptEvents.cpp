@@ -209,7 +209,7 @@ void TZelScript::Click(int32_t x, int32_t y, bool generated) {
 void TZelScript::JumpAfterClick(const std::string& label) {
     Routine().waitState = wsRunning;
     if (reader_.GotoFileLabel("self", label)) Routine().PopTo(0);
-    else ReportError(Sj("\\jmp：ジャンプ先が見つかりません：") + label);
+    else ReportError(Sj("\\jmp：ジャンプ先が見つかりません：") + label + ":");  // no file field
     UpdateFileVariables();
 }
 
@@ -331,11 +331,14 @@ void TZelScript::RefreshSystemButtons() {
                                             state_.request == ScriptRequest::View + mode - ScriptPlayMode::View);
         } else if (word == "selectload") {
             look.enabled = !Locked(ScriptLockBit::Load) && SelectSaveExists(false);
-        } else if (word == "scenereturn") {
-            look.enabled = SceneReturnPossible();
+        } else if (word == "scenereturn" || word == "configvolume" || word == "configvoice") {
+            // Not refreshed: these stay as the script made them (a press asks
+            // the engine, which looks at the locks and the scene itself).
+            look.keep = true;
         } else {
             const TActionRequest r = ButtonRequest(word);
-            look.enabled = r.request != ScriptRequest::None && !Locked(r.lock);
+            if (r.request == ScriptRequest::None) look.keep = true;  // no action word of the engine's
+            else look.enabled = !Locked(r.lock);
         }
         return look;
     });

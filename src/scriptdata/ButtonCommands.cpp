@@ -98,6 +98,7 @@ void TObjectButtons::RefreshSystemButtons(const std::function<TLook(const TButto
         TButtonLib* b = SystemButton(o);
         if (!b) continue;
         const TLook l = look(SystemButtonHit(*o, *b));
+        if (l.keep) continue;
         // Only a change: a disabled button that shows its "*Disable" label
         // would hide on a second Disable.
         if (l.enabled && !b->Enabled()) b->Enable();

@@ -37,10 +37,12 @@ public:
     virtual bool HitSystemButton(uint32_t layerMask, int32_t x, int32_t y, TButtonHit& hit) = 0;
     virtual void SetSystemButtonChecked(const std::string& name, bool checked) = 0;
     // Every system button with an action word is shown enabled or disabled,
-    // checked or not, as look answers for it.
+    // checked or not, as look answers for it; one whose look says keep is
+    // left as the script made it.
     struct TLook {
         bool enabled = true;
         bool checked = false;
+        bool keep = false;
     };
     virtual void RefreshSystemButtons(const std::function<TLook(const TButtonHit&)>& look) = 0;
 };

@@ -58,6 +58,12 @@ TEST(SystemButtonGame, AToggleARequestAndALockThatDisablesThem) {
     // ended the game.
     EXPECT_EQ(At(d, "autoShown", 44), "1");
     EXPECT_EQ(At(d, "exitShown", 44), "1");
+    // Scene return and the volume page are left as the script made them:
+    // shown throughout, locked or not, with no scene to return to.
+    for (size_t t : {5u, 32u, 38u, 44u}) {
+        EXPECT_EQ(At(d, "sceneShown", t), "1") << t;
+        EXPECT_EQ(At(d, "volumeShown", t), "1") << t;
+    }
     const int ticks = std::stoi(DumpValue(d, "ticks"));
     EXPECT_GE(ticks, 45);
     EXPECT_LE(ticks, 48);

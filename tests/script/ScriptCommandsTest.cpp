@@ -252,6 +252,11 @@ TEST_F(ScriptRun, SwapExchangesValuesOfOneKind) {
     EXPECT_TRUE(Errors().size() == 1) << ErrorText();
     script->ExecuteLine("\\swap,p,r");
     EXPECT_TRUE(HasError("オブジェクトのスワップに失敗しました:p/r")) << ErrorText();
+    // An operand without a value is of another kind than one with a value.
+    script->ExecuteLine("\\swap,zz,a");
+    EXPECT_TRUE(HasError("未定義の変数：zz")) << ErrorText();
+    EXPECT_TRUE(HasError("型が異なります:zz")) << ErrorText();
+    EXPECT_EQ(Int("a"), 2);
 }
 
 TEST_F(ScriptRun, FileAndLabelQueries) {

@@ -52,6 +52,7 @@ public:
         for (Button& b : buttons) {
             if (!b.system) continue;
             const TLook l = look(b.hit);
+            if (l.keep) continue;
             b.enabled = l.enabled;
             b.hit.checked = l.checked;
         }

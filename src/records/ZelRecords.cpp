@@ -259,7 +259,11 @@ void TZelRecords::Advance(int32_t elapsedMs) {
     if (!pendingLoad_.empty()) {
         const std::string name = std::move(pendingLoad_);
         pendingLoad_.clear();
-        if (LoadGame(name)) script_.SetResultInt(1);
+        // The load's answer replaces whatever results the save brought back.
+        if (LoadGame(name)) {
+            script_.ClearResults();
+            script_.SetResultInt(1);
+        }
     }
     if (!ready_ || script_.Parent() || elapsedMs <= 0) return;
     sinceSystemData_ += elapsedMs;

@@ -113,10 +113,9 @@ bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogH
     // "sl": the viewer over the lines of a list object.
     TZelObjectDataCustom* o = objects ? objects->Find(text) : nullptr;
     auto* list = o ? dynamic_cast<TStringListPayload*>(o->Payload()) : nullptr;
-    if (!list) {
-        c.ReportError(Sj("\\sl:list型を引数に指定してください"));
-        return true;
-    }
+    // A name that is no list shows nothing and answers as a cancelled viewer:
+    // a dialog command does not fail.
+    if (!list) return true;
     TTextViewRequest view;
     view.caption = title;
     view.group = c.StrArg(3);

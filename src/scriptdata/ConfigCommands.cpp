@@ -110,8 +110,8 @@ bool FontCommand(ICommandContext& c, IConfigHost& host) {
                     std::string& slot = host.FontName(i, false);
                     if (name != slot) slot = std::move(name), changed = true;
                 } else {
-                    int32_t v = c.IntArg(size_t(i) + 1);
-                    if (w == "fsc") v &= 0xFFFFFF;
+                    // Kept as given; only the one-font form masks the colour.
+                    const int32_t v = c.IntArg(size_t(i) + 1);
                     int32_t& slot = host.FontValue(i, which(w), false);
                     if (v != slot) slot = v, changed = true;
                 }

@@ -46,10 +46,12 @@ void OutOfRange(ICommandContext& c, const char* word) {
     c.ReportError(Sj(word) + Sj(":範囲外の行にアクセスしました：") + std::string(c.Field(1)));
 }
 
-void AnswerLine(ICommandContext& c, const std::string& text) {
+// A list's line answers with the 64-bit reading of its text, low 32 bits; a
+// file's value or line with the ordinary integer reading of a value.
+void AnswerLine(ICommandContext& c, const std::string& text, bool listReading = true) {
     c.ClearResults();
     c.SetResultStr(text);
-    c.SetResultInt(LineInt(text));
+    c.SetResultInt(listReading ? LineInt(text) : TextToInt(text));
 }
 
 // Case-blind text order, equal lines keeping their order. The folded keys
@@ -210,8 +212,8 @@ bool MathWord(ICommandContext& c) {
             if (c.FieldEmpty(1)) {
                 r = Random(16777215);
             } else {
-                const int32_t n = c.IntArg(1);
-                r = n > 0 ? Random(n) : 0;
+                // Every draw moves the table on, whatever n is (0 answers 0).
+                r = Random(c.IntArg(1));
             }
             break;
         }
@@ -294,12 +296,12 @@ bool FileWord(ICommandContext& c, TFileIOLib& file) {
         case Cmd("c"): c.AnswerInts({static_cast<int32_t>(std::min<size_t>(file.LineCount(), INT32_MAX))}); return true;
         case Cmd("g"): {
             const std::string value = file.Value(c.StrArg(1));
-            AnswerLine(c, value);
+            AnswerLine(c, value, false);
             return true;
         }
         case Cmd("gl"): {
             const int32_t n = c.IntArg(1);
-            AnswerLine(c, n >= 0 ? file.Line(static_cast<size_t>(n)) : std::string());
+            AnswerLine(c, n >= 0 ? file.Line(static_cast<size_t>(n)) : std::string(), false);
             return true;
         }
         case Cmd("?l"):

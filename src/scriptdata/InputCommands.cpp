@@ -17,8 +17,9 @@ namespace {
 constexpr uint8_t kKindInput = 30;
 constexpr int32_t kNoPosition = -100000;
 
-// A pending click of a button or change of a scroll bar, consumed: its name
-// and user values go to the Result variables.
+// A pending click of a button or change of a scroll bar, consumed: the first
+// object of KIND with one answers its name and user values (after the results
+// are cleared); with none, the results are left as they were.
 template <typename Payload, typename Pending>
 void TakePending(ICommandContext& c, TZelObjectManager& objects, uint8_t kind, Pending pending) {
     for (size_t i = 0; i < objects.Slots(); ++i) {
@@ -107,7 +108,6 @@ bool InputWord(ICommandContext& c, TZelObjectManager& objects, IInputWordsHost* 
             return true;
         }
         case Cmd("gbc"):
-            c.ClearResults();
             TakePending<TButtonObjectPayload>(c, objects, kKindButton,
                                               [](TButtonObjectPayload& p, const std::array<int32_t, 4>*& ints,
                                                  const std::array<std::string, 4>*& strs) {
@@ -119,7 +119,6 @@ bool InputWord(ICommandContext& c, TZelObjectManager& objects, IInputWordsHost* 
                                               });
             return true;
         case Cmd("gsc"):
-            c.ClearResults();
             TakePending<TScrollBarObjectPayload>(c, objects, kKindScrollBar,
                                                  [](TScrollBarObjectPayload& p, const std::array<int32_t, 4>*& ints,
                                                     const std::array<std::string, 4>*& strs) {

@@ -41,6 +41,12 @@ TEST(DataFilesGame, WritesReadsBackSortsAndComputes) {
         {"mmax", "9"},
         {"mrnd0", "0"},
         {"mrndneg", "0"},
+        {"mrnd3", "309"},  // the table's third entry: the draws of 0 and -5 moved it on
+        {"listbig", "-1294967296"},
+        {"fbig", "0"},
+        {"fhex", "0"},
+        {"loadint", "1"},
+        {"loadstr", ""},  // the result the save held was cleared by the load's answer
         {"mabs", "-2147483648"},
         {"msqr", "0"},
         {"msqrtneg", "0"},

@@ -30,7 +30,8 @@ TEST(InputWordsGame, PointerKeysAndPendingClicksAnswerInTheDump) {
         {"stayx", "60"},                                                // "sideways" moves nothing
         {"held", "1"},     {"listed", "262157"},                        // Enter held, as "kl" lists it
         {"released", "0"}, {"got1", "7"},        {"gottext", "seven"},  // the click taken once
-        {"got2", "0"},     {"recent", "1"},      {"recent2", "1"},      // one click, all of its frame
+        {"got2", "-1"},                       // taken: a second "gbc" finds none and leaves the results as they were
+        {"recent", "1"},   {"recent2", "1"},  // one click, all of its frame
         {"after", "0"},
     };
     for (const Case& c : cases) EXPECT_EQ(DumpValue(r.dump, c.name), c.value) << c.name;

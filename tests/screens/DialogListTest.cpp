@@ -43,5 +43,22 @@ TEST(DialogList, AnAcceptedEditKeepsEqualLines) {
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "a", "b"}));
 }
 
+// A dialog command does not fail: a name that is no list (or no object)
+// shows nothing and answers as a cancelled viewer, with no error to stop the game.
+TEST(DialogList, ANameThatIsNoListAnswersAsCancelled) {
+    TZelObjectManager mgr;
+    ASSERT_TRUE(mgr.Add(mgr.CreateObject("file", "S")));
+    TEditingHost host;
+    host.edited = "changed";
+    RegisterStandardDialogWords(mgr.Handlers(), &mgr, &host);
+    for (const char* name : {"\"S\"", "\"nothing\""}) {
+        test::TFakeCommandContext c;
+        c.Set({"sl", name, "\"t\"", "\"\"", "\"\"", "\"OK\""});
+        ASSERT_TRUE((*mgr.Handlers().Find(33))(c, "d")) << name;
+        EXPECT_EQ(c.ints[0], 0) << name;
+        EXPECT_TRUE(c.errors.empty()) << name;
+    }
+}
+
 }  // namespace
 }  // namespace zel

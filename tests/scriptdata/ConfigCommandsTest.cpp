@@ -162,6 +162,9 @@ TEST_F(ConfigWords, FontsAndSpeakers) {
     EXPECT_EQ(host.requests.size(), 1u);
     ASSERT_TRUE(Cfg({"fsc2", "3", "-1"}));
     EXPECT_EQ(settings.values[3][2], 0xFFFFFF);
+    // The eight-font form keeps the colour as given.
+    ASSERT_TRUE(Cfg({"fsc", "", "-1"}));
+    EXPECT_EQ(settings.values[1][2], -1);
     ASSERT_TRUE(Cfg({"fn2", "8", "\"x\""}));
     ASSERT_EQ(c.inner.errors.size(), 1u);
     EXPECT_EQ(c.inner.errors[0],

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "FakeCommandContext.h"
+#include "base/MiscMath.h"
 #include "base/Sjis.h"
 #include "scriptdata/DataCommands.h"
 #include "scriptdata/MessageCommands.h"
@@ -143,7 +144,6 @@ TEST_F(DataWords, MathTable) {
         {{"max", "-5", "", "-2"}, -2},
         {{"max"}, 0},
         {{"rnd", "0"}, 0},
-        {{"rnd", "-5"}, 0},
         {{"rnd", "1"}, 0},
         {{"abs", "-5"}, 5},
         {{"abs", "-2147483648"}, INT32_MIN},  // wraps as 32-bit
@@ -176,6 +176,20 @@ TEST_F(DataWords, MathTable) {
         EXPECT_TRUE(Run("m", {"rnd", "6"}, kKindMath));
         EXPECT_GE(c.ints[0], 0);
         EXPECT_LT(c.ints[0], 6);
+    }
+    // Every draw moves the table on, an n of 0 or below too; a negative n
+    // draws around 0.
+    ResetRandomTable();
+    Random(0);
+    Random(-5);
+    const int32_t third = Random(1000);
+    ResetRandomTable();
+    for (const char* n : {"0", "-5", "1000"}) EXPECT_TRUE(Run("m", {"rnd", n}, kKindMath));
+    EXPECT_EQ(c.ints[0], third);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_TRUE(Run("m", {"rnd", "-5"}, kKindMath));
+        EXPECT_GE(c.ints[0], -2);
+        EXPECT_LE(c.ints[0], 2);
     }
     EXPECT_FALSE(Run("m", {"nope"}, kKindMath));
 }

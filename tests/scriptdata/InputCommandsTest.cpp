@@ -99,12 +99,14 @@ TEST_F(InputWordsTest, UnknownDirectionMovesNothing) {
     }
 }
 
-TEST_F(InputWordsTest, PendingClickWithoutButtonsLeavesResultsCleared) {
+TEST_F(InputWordsTest, NoPendingClickLeavesTheResultsAsTheyWere) {
+    c.strs[0] = "before";
     Run({"gbc"});
-    EXPECT_EQ(c.ints[0], 0);
-    EXPECT_EQ(c.strs[0], "");
+    EXPECT_EQ(c.ints[0], -7);
+    EXPECT_EQ(c.strs[0], "before");
     Run({"gsc"});
-    EXPECT_EQ(c.ints[0], 0);
+    EXPECT_EQ(c.ints[0], -7);
+    EXPECT_EQ(c.strs[0], "before");
     // Without a script there is no click to report.
     Run({"sc"});
     EXPECT_EQ(c.ints[0], 0);

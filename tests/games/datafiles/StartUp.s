@@ -6,10 +6,12 @@
 \go,@@top
 @@top
 \svar,int,loaded
-\gvar,list,opts,back,words,viapath
+\gvar,list,opts,back,words,viapath,nums
 \gvar,file,f,g
 \gvar,math,m
 \gvar,int,vol,lines,backcount,missing,idxb,swappedvol,viapathcount,replk,restoredvol
+\gvar,int,fbig,fhex,listbig,loadint,mrnd3
+\gvar,str,loadstr
 \gvar,int,mpow,msqrt,mmin,mmax,mrnd0,mrndneg,mabs,msqr,msqrtneg,mpowbig,msin,mcos,mtan,matan,matan0
 \gvar,str,name,fname,sorted,backtext,swapped
 \scp,opts
@@ -83,6 +85,9 @@
 \cal,mrnd0=ResultInt[0]
 \rnd,-5
 \cal,mrndneg=ResultInt[0]
+// Every draw moves the table on, 0 and -5 too: this is its third entry.
+\rnd,1000
+\cal,mrnd3=ResultInt[0]
 \abs,$80000000
 \cal,mabs=ResultInt[0]
 \sqr,65536
@@ -104,6 +109,8 @@
 // A saved game keeps a file object's file (g holds the name=value file
 // since the swap): cleared after the save, it is
 // back after the load ("loaded" is a system variable, outside the save).
+// A result the save holds; the load's answer clears it.
+\cal,ResultStr[1]="from the save"
 \scp,dat
 \s,"slot.svd"
 \time,100
@@ -115,9 +122,24 @@
 \l,"slot.svd"
 \time,99999999
 @@afterload
+\cal,loadint=ResultInt[0],loadstr=ResultStr[1]
 \scp,g
 \g,"volume"
 \cal,restoredvol=ResultInt[0]
+// A file's value reads as an ordinary integer (out of range: 0); a list's
+// line as the low 32 bits of its 64-bit reading.
+\scp,nums
+\v,"big","3000000000"
+\v,"hex","$FFFF0000"
+\stf,"save/nums.txt"
+\?v,"big"
+\cal,listbig=ResultInt[0]
+\scp,f
+\l,"save/nums.txt"
+\g,"big"
+\cal,fbig=ResultInt[0]
+\g,"hex"
+\cal,fhex=ResultInt[0]
 // A file that is not there is an error; the lines loaded before stay.
 \scp,f
 \l,"nothing.txt"

@@ -62,6 +62,8 @@
 \scp,ip
 \gbc
 \cal,got1=ResultInt[0],gottext=ResultStr[0],gotname=ResultObj[0]
+// The click was taken: a second look finds none and leaves the results.
+\cal,ResultInt[0]=-1
 \gbc
 \cal,got2=ResultInt[0]
 @@poll

@@ -87,7 +87,7 @@ TStreamRecord ReadStreamRecord(TMemoryStream& s) {
         b = s.ReadF32();
         if (!std::isfinite(b)) throw EStreamError("stream channel record: an equalizer gain is not a number");
     }
-    r.group = std::clamp(s.ReadI32(), 0, 255);
+    r.group = s.ReadI32();  // any number; the group table is read clamped
     r.owner = s.ReadI32();
     r.agcLevel = s.ReadI32();
     r.position = s.ReadF32();
@@ -175,7 +175,7 @@ bool TSSound::Load(int i, std::string_view name, int32_t owner, bool force, int3
     std::unique_ptr<TMemoryStream> file = files_.open ? files_.open(path) : nullptr;
     if (!file || !tracks_[static_cast<size_t>(i)]->Open(std::move(file))) return false;
     r.name = CutToBytes(path, 127);
-    r.group = std::clamp(group, 0, 255);
+    r.group = group;
     r.owner = owner;
     return true;
 }
@@ -187,7 +187,12 @@ void TSSound::Clear(int i) {
     t.Unload();
     t.SetVolumeRamp(0, 1.0);
     t.SetShaping(TTrackShaping{});
-    rec_[static_cast<size_t>(i)] = TStreamRecord{};
+    // The record starts again, but for the volume group, which stays with
+    // the channel until a load or the script sets another.
+    TStreamRecord& r = rec_[static_cast<size_t>(i)];
+    const int32_t group = r.group;
+    r = TStreamRecord{};
+    r.group = group;
 }
 
 void TSSound::ClearAll() {
@@ -235,7 +240,7 @@ void TSSound::SetVolume(int i, int32_t volume, int32_t fadeMs) {
 }
 
 void TSSound::SetGroup(int i, int32_t group) {
-    if (Valid(i)) rec_[static_cast<size_t>(i)].group = std::clamp(group, 0, 255);
+    if (Valid(i)) rec_[static_cast<size_t>(i)].group = group;  // kept as given; read clamped
 }
 
 void TSSound::SetAgc(int i, int32_t level, int32_t gain, int32_t rate, int32_t threshold) {

@@ -3,7 +3,12 @@
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string_view>
+
+#include "base/Sjis.h"
+#include "sound/OggDataLib.h"
 
 namespace zel {
 namespace {
@@ -69,34 +74,79 @@ bool DecodeOggWhole(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
     const uint64_t converted = uint64_t(samples) * 4 * 44100 / uint64_t(info->rate);
     if (converted > kMaxPcmBytes) return Fail(err, "the declared length is too large");
 
+    // The loop tags of the file's COMMENT, as a stream track reads them.
+    TLoopSlots slots{};
+    if (const vorbis_comment* vc = ov_comment(&f.vf, -1)) {
+        for (int k = 0; k < vc->comments; ++k) {
+            const std::string c =
+                Sj(std::string_view(vc->user_comments[k], static_cast<size_t>(vc->comment_lengths[k])));
+            const size_t eq = c.find('=');
+            if (eq == std::string::npos || !EqualsNoCase(std::string_view(c).substr(0, eq), "COMMENT")) continue;
+            ParseLoopTags(std::string_view(c).substr(eq + 1), static_cast<double>(info->rate), slots);
+            break;
+        }
+    }
+
     std::vector<uint8_t> pcm;
     pcm.reserve(static_cast<size_t>(std::min<uint64_t>(converted, uint64_t{size} * 32)));
     char buf[8192];
     int section = 0;
-    while (pcm.size() < converted) {
-        const long n = ov_read(&f.vf, buf, sizeof buf, 0, 2, 1, &section);
-        if (n == OV_HOLE) continue;
-        if (n <= 0) break;  // end of file, or damage: keep what came before
-        const vorbis_info* si = ov_info(&f.vf, section);
-        if (!si || (si->rate != 44100 && si->rate != 22050) || (si->channels != 1 && si->channels != 2)) break;
-        const int ch = si->channels;
-        const int repeat = si->rate == 22050 ? 2 : 1;
-        const size_t frames = static_cast<size_t>(n) / (2 * ch);
-        for (size_t i = 0; i < frames && pcm.size() < converted; ++i) {
-            int16_t l, r;
-            std::memcpy(&l, buf + i * 2 * ch, 2);
-            if (ch == 2) std::memcpy(&r, buf + i * 4 + 2, 2);
-            else r = l;
-            const uint16_t gl = static_cast<uint16_t>(Gain(l)), gr = static_cast<uint16_t>(Gain(r));
-            for (int k = 0; k < repeat && pcm.size() < converted; ++k) {
-                const uint8_t fr[4] = {uint8_t(gl), uint8_t(gl >> 8), uint8_t(gr), uint8_t(gr >> 8)};
-                pcm.insert(pcm.end(), fr, fr + 4);
+    // Decodes on until the result holds LIMIT bytes; false when the file (or
+    // what of it decodes) ends first.
+    auto decodeUpTo = [&](uint64_t limit) {
+        while (pcm.size() < limit) {
+            const long n = ov_read(&f.vf, buf, sizeof buf, 0, 2, 1, &section);
+            if (n == OV_HOLE) continue;
+            if (n <= 0) return false;  // end of file, or damage: keep what came before
+            const vorbis_info* si = ov_info(&f.vf, section);
+            if (!si || (si->rate != 44100 && si->rate != 22050) || (si->channels != 1 && si->channels != 2))
+                return false;
+            const int ch = si->channels;
+            const int repeat = si->rate == 22050 ? 2 : 1;
+            const size_t frames = static_cast<size_t>(n) / (2 * ch);
+            for (size_t i = 0; i < frames && pcm.size() < limit; ++i) {
+                int16_t l, r;
+                std::memcpy(&l, buf + i * 2 * ch, 2);
+                if (ch == 2) std::memcpy(&r, buf + i * 4 + 2, 2);
+                else r = l;
+                const uint16_t gl = static_cast<uint16_t>(Gain(l)), gr = static_cast<uint16_t>(Gain(r));
+                for (int k = 0; k < repeat && pcm.size() < limit; ++k) {
+                    const uint8_t fr[4] = {uint8_t(gl), uint8_t(gl >> 8), uint8_t(gr), uint8_t(gr >> 8)};
+                    pcm.insert(pcm.end(), fr, fr + 4);
+                }
             }
         }
+        return true;
+    };
+    // The whole length is one chunk of a track playing once from the start:
+    // the first slot whose trigger lies within it (and that may jump at all)
+    // sends the decoder back to its start once.
+    const double span = static_cast<double>(converted) / 176400.0;
+    const TLoopSlot* jump = nullptr;
+    bool jumped = false;
+    for (const TLoopSlot& s : slots)
+        if (s.trigger >= 0 && s.trigger <= span && (s.limit == -1 || s.limit > 0)) {
+            jump = &s;
+            break;
+        }
+    if (jump) {
+        const uint64_t head =
+            std::min<uint64_t>(static_cast<uint64_t>(std::llround(jump->trigger * 176400.0 / 4)) * 4, converted);
+        if (decodeUpTo(head) && pcm.size() == head) {
+            const double total = std::max(ov_time_total(&f.vf, -1), 0.0);
+            const double to = std::clamp(jump->start, 0.0, total);
+            if (to <= 0 ? ov_pcm_seek(&f.vf, 0) == 0 : ov_time_seek(&f.vf, to) == 0) {
+                jumped = true;
+                decodeUpTo(converted);
+            }
+        }
+    } else {
+        decodeUpTo(converted);
     }
     // Silence pads the result to the declared length (never past what was
-    // decoded beyond the 32 KiB minimum, so a damaged length costs nothing).
-    uint64_t total = pcm.size() > 0x8000 ? pcm.size() : 0x8000;
+    // decoded beyond the 32 KiB minimum, so a damaged length costs nothing);
+    // after a loop jump always to it, so a jump forward leaves the rest silent.
+    uint64_t total = std::max<uint64_t>(jumped ? converted : pcm.size(), 0x8000);
     total = (total + 1023) / 1024 * 1024;
     pcm.resize(static_cast<size_t>(total), 0);
     out = std::move(pcm);

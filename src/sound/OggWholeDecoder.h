@@ -5,7 +5,10 @@
 // max(converted length, 32 KiB) rounded up to a multiple of 1 KiB, where the
 // converted length is the file's sample count x 4 x 44100 / its rate; what
 // the decoder does not fill stays silent. Only 44100 and 22050 Hz, mono or
-// stereo, are accepted.
+// stereo, are accepted. The loop tags of the file's comment apply as they do
+// to a track playing once: the first tag whose trigger lies within the length
+// sends decoding back to its start, once, and the rest of the length follows
+// from there.
 #pragma once
 
 #include <cstddef>

@@ -66,4 +66,32 @@ TEST(SoundGame, AClickPlaysTheEffectAtItsFrame) {
     fs::remove_all(work);
 }
 
+// An effect's loop tag is kept when the file is loaded whole: the two-second
+// effect of tests/games/seloop goes back from 0.5 s to its start once, so
+// its 200 Hz half lasts until 1.5 s and its 300 Hz half follows.
+TEST(SoundGame, AnEffectsLoopTagSendsItBackOnce) {
+    const fs::path work = WorkFolder("seloop");
+    const RunResult r = RunGame("seloop", work, {.frames = 30, .step = 100, .audio = true});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int16_t> left = WavLeftChannel(r.wav);
+    size_t start = left.size();
+    for (size_t i = 0; i < left.size(); ++i)
+        if (std::abs(int(left[i])) > 200) {
+            start = i;
+            break;
+        }
+    ASSERT_LT(start + size_t(2.0 * 44100), left.size()) << "the effect was not heard";
+    // The pitch of a span of the effect, from its zero crossings.
+    auto hertz = [&](double from, double to) {
+        int crossings = 0;
+        const size_t a = start + size_t(from * 44100), b = start + size_t(to * 44100);
+        for (size_t i = a + 1; i < b; ++i) crossings += (left[i - 1] < 0) != (left[i] < 0);
+        return crossings / 2.0 / (to - from);
+    };
+    EXPECT_NEAR(hertz(0.1, 0.45), 200, 10);
+    EXPECT_NEAR(hertz(1.05, 1.45), 200, 10) << "the loop tag was not taken";
+    EXPECT_NEAR(hertz(1.55, 1.95), 300, 10);
+    fs::remove_all(work);
+}
+
 }  // namespace

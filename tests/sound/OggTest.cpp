@@ -156,6 +156,40 @@ TEST(OggData, FadeToSilenceStopsTheTrack) {
     EXPECT_EQ(*std::max_element(buf.begin(), buf.end()), 32766);
 }
 
+// A whole-file decode is one chunk of the file's converted length, decoded by
+// a track playing once: its loop tags jump at most once.
+TEST(OggData, WholeFileDecodingTakesTheFirstLoopTagWithinTheLengthOnce) {
+    for (const char* tag :
+         {"", "COMMENT=*looptime,0,0.5,1.0", "COMMENT=*looptime,0,1.5,0.25", "COMMENT=*looptime,0,0,0",
+          "COMMENT=*looptime,0,0.5,3.0", "COMMENT=*looptime,0,0.5,1.0,0",
+          "COMMENT=*looptime,3,0.2,1.2,1\r\n*looptime,5,0.0,0.6", "comment=*loopsample,0,22050,44100"}) {
+        const std::vector<uint8_t> file = RisingFile(2.0, {tag});
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(DecodeOggWhole(file.data(), file.size(), whole)) << tag;
+        const size_t length = 2 * 44100 * 4;
+        ASSERT_GE(whole.size(), length) << tag;
+        TOggData t(44100);
+        ASSERT_TRUE(t.Open(Shared(file))) << tag;
+        t.Play(false);
+        std::vector<int16_t> chunk(length / 2);
+        t.DecodeChunk(chunk.data(), length, 0);
+        EXPECT_EQ(std::memcmp(chunk.data(), whole.data(), length), 0) << tag;
+    }
+    // The jump is heard: half a second in, the level falls back to the start's.
+    std::vector<uint8_t> whole;
+    const std::vector<uint8_t> file = RisingFile(2.0, {"COMMENT=*looptime,0,0.0,0.5"});
+    ASSERT_TRUE(DecodeOggWhole(file.data(), file.size(), whole));
+    auto level = [&](double at) {
+        const auto* v = reinterpret_cast<const int16_t*>(whole.data());
+        int peak = 0;
+        for (size_t k = size_t(at * 44100) * 2; k < size_t((at + 0.05) * 44100) * 2; ++k)
+            peak = std::max(peak, std::abs(int{v[k]}));
+        return peak;
+    };
+    EXPECT_LT(level(0.55), level(0.4));
+    EXPECT_NEAR(level(0.55), level(0.05), 1500);
+}
+
 TEST(OggData, HeardStateOutlastsTheEnd) {
     TOggData t(0x8000);
     ASSERT_TRUE(t.Open(Shared(RisingFile(0.15))));

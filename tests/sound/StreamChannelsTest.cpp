@@ -96,6 +96,18 @@ TEST_F(StreamFixture, SwappedChannelsKeepPlaying) {
     EXPECT_EQ(st().FileName(2), "bgm\\loop.ogg");
 }
 
+TEST_F(StreamFixture, TheGroupIsKeptAsGivenAndOutlivesAClear) {
+    st().SetGroup(4, 300);
+    EXPECT_EQ(st().Group(4), 300);
+    st().SetGroup(4, 3);
+    st().SetVolume(4, 100, 0);
+    st().Clear(4);
+    EXPECT_EQ(st().Group(4), 3);
+    EXPECT_EQ(st().Volume(4), 255);
+    ASSERT_TRUE(st().Load(4, "voice\\v1.ogg", 0, false, -1));
+    EXPECT_EQ(st().Group(4), -1);
+}
+
 TEST_F(StreamFixture, ChannelsOutsideTheSetDoNothing) {
     for (int i : {-1, 16}) {
         EXPECT_FALSE(st().Load(i, "bgm\\loop.ogg", 0, false, 0));
@@ -186,7 +198,7 @@ TEST(StreamRecord, RoundTripAndBounds) {
     s.Rewind();
     const TStreamRecord b = ReadStreamRecord(s);
     EXPECT_EQ(b.name, std::string(127, 'a'));
-    EXPECT_EQ(b.group, 255);
+    EXPECT_EQ(b.group, 256);  // kept as written; the group table is read clamped
     EXPECT_EQ(b.bands[3], 0.5f);
     EXPECT_EQ(b.position, 12.5f);
 }

@@ -193,7 +193,13 @@ bool ClipboardWord(ICommandContext& c, TZelObjectManager& objects, IClipboard* c
             return true;
         }
         case Cmd("gt"): IntResult(c, clipboard && clipboard->Text() ? 1 : 0); return true;
-        case Cmd("cb"):  // pictures are not put on the clipboard
+        case Cmd("cb"): {
+            // The picture is looked up (and counted as seen) as any file
+            // argument is, but the clipboard takes text only: it is not put there.
+            const std::string given = c.StrArg(1);
+            if (!given.empty()) c.FoundFile(given);
+            return true;
+        }
         case Cmd("ci"): return true;
         case Cmd("cl"): {
             TStringListPayload* list = ListObject(objects, c.StrArg(1));

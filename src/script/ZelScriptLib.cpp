@@ -306,21 +306,22 @@ bool TZelScript::ExecuteLine(std::string_view text) {
 
 namespace {
 
-// A command as the handler of an object's kind sees it: the arguments are
-// evaluated and the results written in the script the object belongs to (the
-// target); the system words reach the script that ran the command, which
-// keeps its requests and hands its switches on to its target.
+// A command as the handler of an object's kind sees it: the object belongs to
+// the target script (the parent under the script-target flag), but the
+// arguments are evaluated and the results written in the script that runs
+// the command; the system words reach that script too, which keeps its
+// requests and hands its switches on to its target.
 class TScriptCommandContext final : public ICommandContext {
 public:
     TScriptCommandContext(TZelScript& script, TZelScript& runner, const TScriptCommand& command)
         : script_(script), runner_(runner), command_(command) {}
     const TScriptCommand& Command() const override { return command_; }
-    TReturnValue Evaluate(std::string_view text) override { return script_.Evaluate(text); }
-    void ClearResults() override { script_.ClearResults(); }
-    void SetResultInt(int32_t value, int32_t index) override { script_.SetResultInt(value, index); }
-    void SetResultStr(std::string_view text, int32_t index) override { script_.SetResultStr(text, index); }
+    TReturnValue Evaluate(std::string_view text) override { return runner_.Evaluate(text); }
+    void ClearResults() override { runner_.ClearResults(); }
+    void SetResultInt(int32_t value, int32_t index) override { runner_.SetResultInt(value, index); }
+    void SetResultStr(std::string_view text, int32_t index) override { runner_.SetResultStr(text, index); }
     void SetResultObj(std::string_view name, int32_t index) override {
-        script_.Calc().GlobalStore().WriteObjectName("ResultObj", index, std::string(name));
+        runner_.Calc().GlobalStore().WriteObjectName("ResultObj", index, std::string(name));
     }
     // The clicks reach the script that runs.
     int32_t* InputSettle() override { return &runner_.State().inputSettle; }
@@ -334,7 +335,7 @@ public:
     }
     void ReportError(std::string_view text) override { zel::ReportError(std::string(text)); }
     TZelScript& TargetScript() override { return script_; }
-    std::string LabelArgument(std::string_view text) override { return script_.LabelArgument(text); }
+    std::string LabelArgument(std::string_view text) override { return runner_.LabelArgument(text); }
     ISystemObjectHost* SystemHost() override { return &runner_; }
 
 private:

@@ -562,6 +562,12 @@ TEST_F(ScriptRun, SystemWordsUnderTheTargetFlagSetTheParentsSwitches) {
     EXPECT_NE(sys.State().lockWord, 5u);
     EXPECT_EQ(sys.State().request, 3);
     EXPECT_EQ(script->State().request, 0);
+    // The arguments are evaluated, and the answers written, in the script
+    // that runs the command (the game has no "v").
+    sys.ExecuteLine("\\srct,0\\gvar,int,v\\cal,v=6\\srct,1\\scp,sys\\lk,v\\?lk\\srct,0");
+    EXPECT_EQ(script->State().lockWord, 6u);
+    EXPECT_EQ(sys.Evaluate("ResultInt[0]").IntValue, 6);
+    EXPECT_NE(Int("ResultInt[0]"), 6);
     // Without a parent the flag falls back to the script itself.
     script->ExecuteLine("\\srct,1\\scp,sys\\lk,9");
     EXPECT_EQ(script->State().lockWord, 9u);

@@ -249,7 +249,12 @@ bool TZelRecords::SaveExists(std::string_view name) const { return SaveFileExist
 bool TZelRecords::RequestLoad(std::string_view name) {
     const auto path = PathOf(name);
     TZelSaveData header(config_.key);
-    if (name.empty() || !path || !header.ReadFile(*path, false, false)) return false;
+    if (name.empty() || !path || !HostFileExists(*path)) return false;  // no file: no message
+    // A file that is there but does not read says so, as the load would.
+    if (!header.ReadFile(*path, false, false)) {
+        if (config_.showReadError) config_.showReadError();
+        return false;
+    }
     pendingLoad_.assign(name);
     script_.State().holdFrames = std::max(script_.State().holdFrames, 1);
     return true;

@@ -102,9 +102,11 @@ void TZelScript::ServicePlayerInput(const TPlayerInput& in, bool processInput) {
     if (in.pointerKnown) {
         PointerMove(x, y);
         if (in.leftPressed && objectManager_) {
+            // The system kinds first, then (while waiting) the others.
             const uint8_t w = Routine().waitState;
-            const uint32_t classes = kSystemPointerClasses | (w == wsStop || w == wsButton ? kWaitPointerClasses : 0);
-            objectManager_->PointerButtonAll(state_.layerMask[0], x, y, classes);
+            objectManager_->PointerButtonAll(state_.layerMask[0], x, y, kSystemPointerClasses);
+            if (w == wsStop || w == wsButton)
+                objectManager_->PointerButtonAll(state_.layerMask[0], x, y, kWaitPointerClasses);
         }
     }
     if (!in.fired) return;
@@ -114,9 +116,10 @@ void TZelScript::ServicePlayerInput(const TPlayerInput& in, bool processInput) {
 void TZelScript::PointerMove(int32_t x, int32_t y) {
     if (!objectManager_) return;
     objectManager_->SetPointerModifiers(services_.input ? services_.input->PointerModifiers() : 0);
+    // The system kinds first, then (while waiting) the others.
     const uint8_t w = Routine().waitState;
-    const uint32_t classes = kSystemPointerClasses | (w == wsStop || w == wsButton ? kWaitPointerClasses : 0);
-    objectManager_->PointerMoveAll(state_.layerMask[0], x, y, classes);
+    objectManager_->PointerMoveAll(state_.layerMask[0], x, y, kSystemPointerClasses);
+    if (w == wsStop || w == wsButton) objectManager_->PointerMoveAll(state_.layerMask[0], x, y, kWaitPointerClasses);
 }
 
 void TZelScript::SystemKeyAction(const TFiredKey& key, int32_t px, int32_t py) {

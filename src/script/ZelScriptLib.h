@@ -114,8 +114,8 @@ struct TScriptState {
     int32_t inputSettle = 0;
     uint8_t cursorVisible = 1;
     int32_t cursorHideDelay = 10000;
-    int32_t navigationAlong = 1;
-    int32_t navigationAcross = 10;
+    int32_t navigationAlong = 0;  // 0 or less: the objects' defaults
+    int32_t navigationAcross = 0;
     uint32_t layerMask[2] = {0x0FFFFFFF, 0x0FFFFFFF};
     int32_t scriptTarget = 0;
     std::string selection;
@@ -158,6 +158,11 @@ public:
         return TargetScript().state_.layoutNames[static_cast<size_t>(slot & 3)];
     }
     std::string& SaveText(int i) override { return TargetScript().state_.saveTexts[static_cast<size_t>(i & 3)]; }
+    uint8_t* CursorVisible() override { return &TargetScript().state_.cursorVisible; }
+    int32_t* CursorHideDelay() override { return &TargetScript().state_.cursorHideDelay; }
+    int32_t* NavigationWeight(bool across) override {
+        return across ? &TargetScript().state_.navigationAcross : &TargetScript().state_.navigationAlong;
+    }
     int32_t PlayMode() const override { return TargetScriptConst().state_.playMode; }
     void SetPlayModeWord(int32_t mode) override { TargetScript().SetPlayMode(mode); }
     bool NoWait() const override { return TargetScriptConst().state_.noWait; }

@@ -88,14 +88,32 @@ bool InputWord(ICommandContext& c, TZelObjectManager& objects, IInputWordsHost* 
             if (p.X != x || p.Y != y) in->MovePointer(p.X, p.Y);
             return true;
         }
-        case Cmd("bsv"): objects.SetNavigationWeights(c.IntArg(1), c.IntArg(2)); return true;
+        // The script keeps these settings (every frame hands them on again,
+        // and a save holds them); they also take effect at once.
+        case Cmd("bsv"): {
+            const int32_t along = c.IntArg(1), across = c.IntArg(2);
+            if (ISystemObjectHost* h = c.SystemHost()) {
+                if (int32_t* w = h->NavigationWeight(false)) *w = along;
+                if (int32_t* w = h->NavigationWeight(true)) *w = across;
+            }
+            objects.SetNavigationWeights(along, across);
+            return true;
+        }
         case Cmd("?bsv"): c.AnswerInts({objects.NavigationAlong(), objects.NavigationAcross()}); return true;
-        case Cmd("ms"):
-            if (in) in->SetCursorVisible(c.IntArg(1) == 1);
+        case Cmd("ms"): {
+            const bool shown = c.IntArg(1) == 1;
+            if (ISystemObjectHost* h = c.SystemHost())
+                if (uint8_t* v = h->CursorVisible()) *v = shown ? 1 : 0;
+            if (in) in->SetCursorVisible(shown);
             return true;
-        case Cmd("mh"):
-            if (in) in->SetCursorHideDelay(c.IntArg(1));
+        }
+        case Cmd("mh"): {
+            const int32_t delay = c.IntArg(1);
+            if (ISystemObjectHost* h = c.SystemHost())
+                if (int32_t* v = h->CursorHideDelay()) *v = delay;
+            if (in) in->SetCursorHideDelay(delay);
             return true;
+        }
         case Cmd("sk"):
             if (in) in->Inject(static_cast<uint32_t>(c.IntArg(1)));
             return true;

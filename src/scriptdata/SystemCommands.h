@@ -55,6 +55,15 @@ public:
     virtual IConfigHost* Config() { return nullptr; }
     // The screen's cached cells no longer hold (the interlace setting changed).
     virtual void InvalidateCells() {}
+    // The pointer and navigation settings of the input words, kept with the
+    // script (saved with it, handed to the input and the objects every
+    // frame); null for a script that keeps none.
+    virtual uint8_t* CursorVisible() { return nullptr; }
+    virtual int32_t* CursorHideDelay() { return nullptr; }
+    virtual int32_t* NavigationWeight(bool across) {
+        (void)across;
+        return nullptr;
+    }
 };
 
 // The run's system-key table as the skey words drive it.

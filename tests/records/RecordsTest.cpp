@@ -19,6 +19,7 @@
 #include "script/ScriptTestSupport.h"
 #include "script/ZelScriptLib.h"
 #include "script/ZelVariableDump.h"
+#include "scriptdata/InputCommands.h"
 #include "storage/PackLib.h"
 
 namespace {
@@ -204,6 +205,39 @@ TEST_F(Records, AnotherKeyCannotLoadTheSave) {
     EXPECT_TRUE(records->LoadGame("k.svd"));
 }
 
+// The pointer and navigation settings of the input words are the script's:
+// they last past the frame and a save holds them.
+TEST_F(Records, InputWordSettingsLastAndAreSaved) {
+    Start(R"(@@top
+\gvar,inp,ip
+\gvar,int,a,b
+\scp,ip
+\bsv,5,7
+\ms,0
+\mh,1234
+\time,100
+\?bsv
+\cal,a=ResultInt[0],b=ResultInt[1]
+\time,100000
+)");
+    ASSERT_NE(script->ObjectManager(), nullptr);
+    zel::RegisterInputCommands(*script->ObjectManager(), nullptr);
+    Frames(10);
+    EXPECT_EQ(Int("a"), 5);
+    EXPECT_EQ(Int("b"), 7);
+    zel::TMemoryStream block;
+    zel::WriteScriptStateBlock(block, script->State());
+    auto i32 = [&](size_t at) {
+        int32_t v;
+        std::memcpy(&v, block.Data() + at, 4);
+        return v;
+    };
+    EXPECT_EQ(block.Data()[926], 0);
+    EXPECT_EQ(i32(927), 1234);
+    EXPECT_EQ(i32(931), 5);
+    EXPECT_EQ(i32(935), 7);
+}
+
 TEST_F(Records, ScriptStateBlockLayout) {
     zel::TScriptState st;
     st.saveTexts[2] = "three";
@@ -227,6 +261,8 @@ TEST_F(Records, ScriptStateBlockLayout) {
     EXPECT_EQ(s.Data()[797], 5);
     EXPECT_EQ(s.Data()[926], 1);
     EXPECT_EQ(i32(927), 10000);
+    EXPECT_EQ(i32(931), 0);  // the navigation weights: 0 is the objects' default
+    EXPECT_EQ(i32(935), 0);
     for (size_t i = 943; i < zel::kScriptStateBlockSize; ++i) ASSERT_EQ(s.Data()[i], 0) << i;
     s.Rewind();
     zel::TScriptState back;
@@ -366,8 +402,15 @@ TEST_F(Records, ScriptWordsSaveLoadAskAndDelete) {
     EXPECT_EQ(Int("n"), 1);
     EXPECT_EQ(Int("r2"), 0);  // the game of the moment of the save
     EXPECT_EQ(Int("ResultInt"), 1);
+    readErrors = 0;
     script->ExecuteLine("\\scp,dat \\l,\"none.svd\"");
     EXPECT_EQ(Int("ResultInt"), 0);
+    EXPECT_EQ(readErrors, 0);  // no file: no message
+    // A file that does not read says so, as the engine's own load does.
+    Write("broken.svd", "not a save");
+    script->ExecuteLine("\\scp,dat \\l,\"broken.svd\"");
+    EXPECT_EQ(Int("ResultInt"), 0);
+    EXPECT_EQ(readErrors, 1);
     script->ExecuteLine("\\scp,dat \\d,\"w.svd\"");
     EXPECT_EQ(Int("ResultInt"), 1);
     EXPECT_FALSE(fs::exists(folder / "w.svd"));

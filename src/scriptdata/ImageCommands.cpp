@@ -6,7 +6,6 @@
 #include "base/IntMath.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
-#include "graphics/ImageFileError.h"
 #include "scriptdata/ObjectCommands.h"
 #include "scriptdata/uZelObjectManager.h"
 
@@ -69,16 +68,8 @@ bool ImageCommand(ICommandContext& c, TImageLib& img, TZelObjectManager* objects
             return true;
         }
         case Cmd("fr"): {
-            const int32_t x1 = n(1), y1 = n(2), x2 = n(3), y2 = n(4);
-            const auto colour = static_cast<uint32_t>(n(5));
-            // Script integers become a picture size: refuse one no picture may have.
-            const int64_t w = std::abs(int64_t{x2} - x1), h = std::abs(int64_t{y2} - y1);
-            if (w * h > kMaxImageFilePixels) {
-                c.ReportError("\\fr: a rectangle of " + std::to_string(w) + " x " + std::to_string(h) +
-                              " pixels is larger than any picture may be");
-                return true;
-            }
-            img.LoadRect(x1, y1, x2, y2, colour);
+            // A filled colour cell, not a picture: any four integers will do.
+            img.LoadRect(n(1), n(2), n(3), n(4), static_cast<uint32_t>(n(5)));
             return true;
         }
         case Cmd("i"): img.Reset(); return true;

@@ -28,9 +28,19 @@ std::string RawText(std::string_view s) {
     return std::string(s.substr(1));
 }
 
-// The text of "t": the fields after the word, joined again at the commas the
-// dispatcher split them at (trailing empty fields are its padding).
+// The text of "t" as written: everything after the comma that follows the
+// word, blanks around it trimmed, so a line of text keeps its commas and the
+// blanks after them. Without the segment, the fields joined again at the
+// commas the dispatcher split them at (trailing empty fields are its padding).
 std::string TextArgument(ICommandContext& c) {
+    const std::string_view segment = c.Command().Segment;
+    const size_t comma = segment.find(',');
+    if (!segment.empty() && comma != std::string_view::npos) {
+        std::string_view text = segment.substr(comma + 1);
+        while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+        while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+        return std::string(text);
+    }
     size_t last = c.FieldCount();
     while (last > 1 && c.FieldEmpty(last - 1)) --last;
     std::string text;
@@ -66,8 +76,8 @@ bool MessageCommand(ICommandContext& c, TMessageLib& w, TZelObjectManager* objec
         case Cmd("o"): {
             const TReturnValue v = c.Evaluate(c.Field(1));
             if (v.Kind == rkToken) c.ReportError(Sj("\\o：不正な値が入力されました：") + std::string(c.Field(1)));
-            if (v.Kind == rkInteger) w.AddText(std::to_string(v.IntValue));
-            else if (v.Kind == rkString) w.AddText(v.Text);
+            // Any other kind adds empty text, which still shows the window.
+            w.AddText(v.Kind == rkInteger ? std::to_string(v.IntValue) : v.Kind == rkString ? v.Text : std::string());
             return true;
         }
         case Cmd("n"): w.AddText(Printf("[n,%d]", n(1))); return true;

@@ -144,4 +144,40 @@ TEST(MessageGame, APitchThatOutweighsTheHeightStillLetsTheTextEnd) {
     }
 }
 
+// A line of text keeps its commas and the blanks after them: "ab, cd" is six
+// half-width characters (the pen at 6 x 16), where the fields joined again
+// gave five ("ab,cd").
+TEST(MessageGame, ALineOfTextKeepsItsCommasAndBlanks) {
+    const fs::path root = WorkFolder("message_commas");
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+        "\\gvar,msg,mes\r\n\\gvar,rep,lines\r\n\\gvar,int,state,penX\r\n"
+        "\\scp,mes\r\n\\ts,0,0,600,100\r\n\\e\r\n"
+        "\\scp,lines\r\n\\et,{\\scp,mes\\t,}\r\n"
+        "[spd,0]ab, cd\r\n"
+        "@@look\r\n\\scp,mes\r\n\\?mc\r\n\\cal,state=ResultInt[0]\r\n"
+        "\\?tp\r\n\\cal,penX=ResultInt[0]\r\n\\wait,100\r\n\\jmp,@@look\r\n";
+    const RunResult r = RunMessageScript(root, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "state"), "0") << r.dump;
+    EXPECT_EQ(DumpValue(r.dump, "penX"), "96") << r.dump;
+    fs::remove_all(root);
+}
+
+// "o" of a value that is no number or text adds empty text, which still
+// shows the hidden window and starts it typing.
+TEST(MessageGame, OutputOfAnObjectValueStillShowsTheWindow) {
+    const fs::path root = WorkFolder("message_o_nil");
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+        "\\gvar,msg,mes\r\n\\gvar,int,before,shown\r\n"
+        "\\scp,mes\r\n\\ts,0,0,600,100\r\n\\?e\r\n\\cal,before=ResultInt[0]\r\n"
+        "\\o,NIL\r\n\\?e\r\n\\cal,shown=ResultInt[0]\r\n\\wait,100000\r\n";
+    const RunResult r = RunMessageScript(root, script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "before"), "0") << r.dump;
+    EXPECT_EQ(DumpValue(r.dump, "shown"), "1") << r.dump;
+    fs::remove_all(root);
+}
+
 }  // namespace

@@ -180,11 +180,12 @@ TEST_F(ImageWords, HugeRectanglesAreRefused) {
     Frames(1);
     EXPECT_EQ(ErrorText(), "");
     EXPECT_EQ(Image("a").FileName(0), "rect,0,0,100,50,$80ff0000");
+    // A filled colour cell, not a picture: a rectangle of any size is taken.
     File("more.s", "@@more\n\\scp,a\n\\fr,-2000000000,0,2000000000,2000000000,0\n");
     script->ExecuteLine("\\go,@@more,more.s");
     Frames(1);
-    EXPECT_TRUE(HasError("\\fr:")) << ErrorText();
-    EXPECT_EQ(Image("a").FileName(0), "rect,0,0,100,50,$80ff0000");
+    EXPECT_EQ(ErrorText(), "");
+    EXPECT_EQ(Image("a").FileName(0), "rect,-2000000000,0,2000000000,2000000000,$00000000");
 }
 
 }  // namespace

@@ -193,7 +193,7 @@ void TLogView::FillRows(const TZelLogData& log) {
         list.SetSizeNow(l.fontWidth, l.fontHeight);
         list.AddText(l.emptyText);
         list.Finish();
-        endRow(s.rowColour, 0, {}, -1);
+        endRow(s.rowColour, 0, {}, l.StyleOfName(std::string()));  // an empty log's row: the nameless style
         return;
     }
     for (int32_t n = 0; n < kMaxFill && list.PenY() <= limit; ++n) {
@@ -228,9 +228,10 @@ void TLogView::Draw(TARGB8888CellDraw& cells) const {
             if (!pic.Empty())
                 Image(cells, pic, l.pictureX + px, l.pictureY + py + (y0 + y1) / 2 - pic.Height() / 2, kPictureLayer);
         }
+        // The line goes by the list's own top, without the text area's.
         if (l.borderLineColour != 0)
-            cells.AddColourCellARGB(SatInt32(px + l.hitArea.left), SatInt32(py + y1 - 1),
-                                    SatInt32(px + l.hitArea.right), SatInt32(py + y1), kLineLayer, 0,
+            cells.AddColourCellARGB(SatInt32(px + l.hitArea.left), SatInt32(l.listY + y1 - 1),
+                                    SatInt32(px + l.hitArea.right), SatInt32(l.listY + y1), kLineLayer, 0,
                                     l.borderLineColour, 2);
         if (!list_->RowText(i).empty() && !icon_.Empty())
             Image(cells, icon_, l.iconX + px, l.iconY + py + y0, kIconLayer);

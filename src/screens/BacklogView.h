@@ -12,8 +12,8 @@
 // y0 and y1 a row's start and the next row's start in the list:
 //   speaker picture  (CharctorImagePosition + P, centred on (y0 + y1) / 2
 //                    below T), layer 100
-//   line under row   BorderLineColor from (P.x + hit left, P.y + T + y1 - 1)
-//                    to (P.x + hit right, P.y + T + y1), layer 50
+//   line under row   BorderLineColor from (P.x + hit left, P.y + y1 - 1)
+//                    to (P.x + hit right, P.y + y1), layer 50 (no T)
 //   voice icon       VoiceIconImagePosition + P, at T + y0, layer 110
 // the list itself at layer 100 (row colours 108, the hovered row 109, text
 // 110), the background image at layer 0, the scroll bar at its own layer.

@@ -135,9 +135,11 @@ TEST_F(LogView, RowsHoldTheirEntriesAndDrawTheirPicturesIconsAndLines) {
         EXPECT_NE(At(kListX - 30 + 8, mid - 7), kPicture & 0xFFFFFF);
         // The voice icon at (200, 2) from the row's start.
         EXPECT_EQ(At(kListX + 200 + 4, y0 + 2 + 4) == (kIcon & 0xFFFFFF), entry == 1);
-        // The line closes the row, across the hit area.
-        EXPECT_EQ(At(kListX + 120, y1 - 1), kLine & 0xFFFFFF);
-        EXPECT_NE(At(kListX + 120, y1 - 2), kLine & 0xFFFFFF);
+        // The line closes the row, across the hit area, by the list's own
+        // top (the text area's top is not added to it).
+        EXPECT_EQ(At(kListX + 120, y1 - kTextTop - 1), kLine & 0xFFFFFF);
+        EXPECT_NE(At(kListX + 120, y1 - kTextTop - 2), kLine & 0xFFFFFF);
+        EXPECT_NE(At(kListX + 120, y1 - 1), kLine & 0xFFFFFF);
     }
 }
 

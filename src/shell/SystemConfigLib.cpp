@@ -306,10 +306,15 @@ bool SaveUserSettingsFile(const TSystemData& r, const std::string& hostPath) {
         else setInt(mk, r.ActorMute[static_cast<size_t>(i)]);
     }
     const std::string text = t.Text();
-    // A file that already holds these settings is left alone (start-up and
-    // shutdown save them every run; each write costs a flush to the disk).
+    // The copy always holds what the file held before this save (errors
+    // ignored: the main file is what matters). A file, or a copy, that
+    // already holds its text is left alone: start-up and shutdown save every
+    // run, and each write costs a flush to the disk.
+    if (had) {
+        std::string copy;
+        if (!ReadWholeFile(hostPath + ".bak", copy) || copy != old) AtomicWriteFile(hostPath + ".bak", old);
+    }
     if (had && text == old) return true;
-    if (had) AtomicWriteFile(hostPath + ".bak", old);  // errors ignored: the main file is what matters
     return AtomicWriteFile(hostPath, text);
 }
 

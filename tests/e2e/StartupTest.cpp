@@ -65,6 +65,14 @@ TEST(Startup, SettingsStepsRunAndWriteTheUserSettings) {
     EXPECT_NE(cfg.find("MyKey=1\r\n"), std::string::npos) << cfg;
     EXPECT_NE(cfg.find("BGMVolume=255\r\n"), std::string::npos) << cfg;
     EXPECT_TRUE(fs::exists(root / "GameData" / "System" / "config.txt.bak"));
+    // Every save of the settings leaves the file's text before it as the
+    // copy, a save that changes nothing too.
+    RunZel(root, work, 5);
+    std::string again, copy;
+    ASSERT_TRUE(ReadWholeFile((root / "GameData" / "System" / "config.txt").string(), again));
+    ASSERT_TRUE(ReadWholeFile((root / "GameData" / "System" / "config.txt.bak").string(), copy));
+    EXPECT_EQ(again, cfg);
+    EXPECT_EQ(copy, cfg);
     fs::remove_all(work);
 }
 

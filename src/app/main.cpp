@@ -344,7 +344,10 @@ int RunHeadless(const Options& o) {
             if (!main.Idle()) break;
             pullAudio();
             if (watch) watch->Poll(*ScriptOf(sys->GameScript()));
-            if (sys && sys->LastTickRanFrame()) {
+            // A paused engine (minimized with MinimizeSystemStop) runs no
+            // frame, and nothing restores a headless window: its ticks count
+            // as the frames of the run, so the run still ends.
+            if (sys && (sys->LastTickRanFrame() || !sys->Active())) {
                 shotsOk &= TakeScreenshots(o, ++ran, display);
                 if (!o.rowsOut.empty()) {
                     rows += std::to_string(ran) + ' ' + std::to_string(display.RowsShown() - rowsBefore) + '\n';

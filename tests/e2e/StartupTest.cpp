@@ -104,3 +104,23 @@ TEST(Startup, ZelpackGameStartsAndNeedsItsSettingsFile) {
     EXPECT_NE(r.err.find("設定に必要なデータがみつからないため起動できません。"), std::string::npos) << r.err;
     fs::remove_all(work);
 }
+
+// A game that minimizes itself with MinimizeSystemStop set pauses (no frame
+// of the script runs, and nothing restores a headless window), but the run
+// still ends after its frames instead of waiting for ever.
+TEST(Startup, AMinimizedPausedGameStillEndsAHeadlessRun) {
+    const fs::path work = WorkFolder("startup_minimized");
+    const fs::path root =
+        MakeGame(work, {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\nMinimizeSystemStop=1\r\n"},
+                        {"StartUp.s",
+                         "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,n\r\n\\gvar,sys,sy\r\n\\scp,sy\r\n\\cal,n=1\r\n"
+                         "\\fm\r\n\\cal,n=2\r\n@@l\r\n\\cal,n=n+1\r\n\\wait,1\r\n\\jmp,@@l\r\n"}});
+    const fs::path dump = work / "dump.txt";
+    const int status = Shell("timeout 60 " + std::string(ZEL_BIN) + " --headless --frames 20 --dump-vars '" +
+                             dump.string() + "' '" + root.string() + "' >/dev/null 2>&1");
+    EXPECT_EQ(status, 0) << "the run did not end by itself";
+    std::string vars;
+    ASSERT_TRUE(ReadWholeFile(dump.string(), vars));
+    EXPECT_EQ(DumpValue(vars, "n"), "1") << vars;  // paused from the minimize on
+    fs::remove_all(work);
+}

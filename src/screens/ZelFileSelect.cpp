@@ -64,7 +64,7 @@ std::string FillSlotTemplate(const std::string& tmpl, int32_t number, const TSav
     for (size_t i = 0; i < t.size();) {
         const std::string_view rest = t.substr(i);
         auto take = [&](std::string_view key, const std::string& value) {
-            if (rest.substr(0, key.size()) != key) return false;
+            if (!EqualsNoCase(rest.substr(0, key.size()), key)) return false;  // placeholders in any case
             out += value;
             i += key.size();
             return true;
@@ -282,8 +282,9 @@ void TZelFileselect::Rebuild(const std::string& label) {
         } else if (a == "quicksave") {
             e.SetLocked(locked = host_.QuickSaveCount() <= 0);
         } else if (a == "quickload") {
-            // The quick-load list is offered only when there is a quick save to load.
-            e.SetLocked(locked = !AnyQuickSave());
+            // Never locked: with no quick save the list has nothing to pick,
+            // and the click clears the selection.
+            e.SetLocked(locked = false);
         } else if (a != "cancel") {
             continue;
         }
@@ -485,25 +486,25 @@ std::string TZelFileselect::QuickSaveName() const {
     return n < 0 ? std::string() : QuickSaveSlotName(n);
 }
 
-bool TZelFileselect::AnyQuickSave() const {
-    for (int32_t n = 0; n < std::min(host_.QuickSaveCount(), 1024); ++n)
-        if (FileExists(QuickSaveSlotName(n))) return true;
-    return false;
-}
-
 std::string TZelFileselect::QuickLoadChoice() {
     const std::optional<std::string> text = host_.ReadGameFile(kQuickLayout);
-    const TLayoutText l = ReadLayoutText(text ? *text : std::string());
+    // This list's texts are shown as written (the screens' layouts read
+    // their values lower-cased, this one does not).
+    const TNameValueText l(text ? *text : std::string());
+    auto get = [&l](std::string_view key) {
+        std::string v = l.Get(key);
+        const size_t a = v.find_first_not_of(" \t"), b = v.find_last_not_of(" \t");
+        return a == std::string::npos ? std::string() : v.substr(a, b - a + 1);
+    };
     const int32_t count = std::max(0, std::min(host_.QuickSaveCount(), 1024));
     TListRequest list;
-    list.caption = l.Get("formcaption");
+    list.caption = get("formcaption");
     if (list.caption.empty()) list.caption = Sj("クイックロード");
-    list.ok = l.Get("okbutton");
-    list.cancel = l.Get("cancelbutton");
+    list.ok = get("okbutton");
+    list.cancel = get("cancelbutton");
     for (int32_t n = 0; n < count; ++n) {
         const std::optional<TSaveSummary> s = ReadSummary(QuickSaveSlotName(n), nullptr);
-        list.lines.push_back(
-            FillSlotTemplate(s ? l.Get("fileexiststext") : l.Get("fileemptytext"), n, s ? &*s : nullptr));
+        list.lines.push_back(FillSlotTemplate(s ? get("fileexiststext") : get("fileemptytext"), n, s ? &*s : nullptr));
         list.enabled.push_back(s.has_value());
     }
     const int32_t chosen = host_.ChooseFromList(list);

@@ -128,7 +128,6 @@ public:
     std::string QuickSaveName() const;
     // The quick-load list: the chosen save name, or empty.
     std::string QuickLoadChoice();
-    bool AnyQuickSave() const;
 
     static std::string SlotName(int32_t number);
     static std::string QuickSaveSlotName(int32_t n);

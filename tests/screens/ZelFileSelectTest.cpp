@@ -301,6 +301,11 @@ TEST_F(FileSelect, QuickSaveOverwritesTheOldestFileAndIsUnavailableWithoutSlots)
     EXPECT_TRUE(B(10).locked);
     Click(10);
     EXPECT_EQ(fs_->Result(), 0);
+    // Quick load is never locked: with nothing to pick, its click only
+    // clears the selection.
+    EXPECT_FALSE(B(11).locked);
+    Click(11);
+    EXPECT_EQ(fs_->Result(), 0);
 }
 
 TEST_F(FileSelect, QuickLoadListsTheQuickSavesAndLoadsTheChosenOne) {
@@ -311,9 +316,10 @@ TEST_F(FileSelect, QuickLoadListsTheQuickSavesAndLoadsTheChosenOne) {
     host.listChoice = 0;  // an empty line: nothing
     Click(11);
     EXPECT_EQ(fs_->Result(), 0);
-    EXPECT_EQ(host.listLines, (std::vector<std::string>{"q1 -", "q2 t", "q3 -"}));
+    // The texts as the layout writes them (a screen layout's are read lower-cased).
+    EXPECT_EQ(host.listLines, (std::vector<std::string>{"Q1 -", "Q2 t", "Q3 -"}));
     // One list with the layout's button captions.
-    EXPECT_EQ(host.listButtons, (std::vector<std::string>{"load", "back"}));
+    EXPECT_EQ(host.listButtons, (std::vector<std::string>{"Load", "Back"}));
     host.listChoice = 1;
     Click(11);
     EXPECT_EQ(fs_->ResultFile(), "QuickSaveData1.svd");

@@ -564,7 +564,8 @@ void TMessageLib::Clear() {
     RequeueSettings();
     used_ = {1000, 1000, 0, 0};
     charsDrawn_ = charsOnLine_ = hangCount_ = 0;
-    if (!loading_ && services_ && services_->voice && !character_.empty()) services_->voice->FadeOut(character_, 500);
+    // A window without a name still has an actor (the narrator's): its voice fades too.
+    if (!loading_ && services_ && services_->voice) services_->voice->FadeOut(character_, 500);
     fadeRate_ = -fadeStep_;
     fadeLevel_ = 0;
     state_ = kIdle;

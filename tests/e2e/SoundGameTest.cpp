@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -91,6 +92,27 @@ TEST(SoundGame, AnEffectsLoopTagSendsItBackOnce) {
     EXPECT_NEAR(hertz(0.1, 0.45), 200, 10);
     EXPECT_NEAR(hertz(1.05, 1.45), 200, 10) << "the loop tag was not taken";
     EXPECT_NEAR(hertz(1.55, 1.95), 300, 10);
+    fs::remove_all(work);
+}
+
+// Clearing a window without a speaker's name fades its voice out over half
+// a second (tests/games/narration clears it 0.3 s into a 1.1 s voice).
+TEST(SoundGame, ClearingANamelessWindowFadesItsVoice) {
+    const fs::path work = WorkFolder("narration");
+    const RunResult r = RunGame("narration", work, {.frames = 40, .step = 100, .audio = true});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::vector<int16_t> left = WavLeftChannel(r.wav);
+    auto peak = [&](double from, double to) {
+        int p = 0;
+        for (size_t i = size_t(from * 44100); i < size_t(to * 44100) && i < left.size(); ++i)
+            p = std::max(p, std::abs(int(left[i])));
+        return p;
+    };
+    // Heard from about 0.7 s to 1.75 s when it plays out; the clear at 0.3 s
+    // fades it from about 1.1 s to silence by 1.65 s.
+    EXPECT_GT(peak(0.75, 1.05), 5000) << "the voice was not heard";
+    EXPECT_LT(peak(1.4, 1.5), 12000) << "the voice did not fade";
+    EXPECT_LT(peak(1.65, 1.72), 500) << "the voice played on after the window was cleared";
     fs::remove_all(work);
 }
 

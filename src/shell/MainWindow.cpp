@@ -52,6 +52,17 @@ void TMainWindow::Fatal(const std::string& key) {
     throw EFatalStartup(text.empty() ? "start-up failed (" + key + ")" : SjisToUtf8(text));
 }
 
+void TMainWindow::ChecksumFailed() {
+    if (!checksumFailure_.empty()) return;
+    const std::string text = Messages().Text("CRCCHECKERROR");
+    platform_.dialogs->Message(text, Messages().Text("OK"));
+    checksumFailure_ = text.empty() ? std::string("a game file failed its checksum (CRCCHECKERROR)") : text;
+}
+
+void TMainWindow::StopIfChecksumFailed() {
+    if (!checksumFailure_.empty()) throw EFatalStartup(SjisToUtf8(checksumFailure_));
+}
+
 void TMainWindow::StartUp() {
     TSystemData& cfg = ActiveSettings();
     // S1: SSE2 (and with it everything the pixel code needs) is the x86-64 baseline.
@@ -92,7 +103,7 @@ void TMainWindow::StartUp() {
     // S8, S9: the start-up dialog is drawn in the game window, so it comes
     // once the display exists (below); the settings are written after it.
     // S10: archive checksums.
-    storage_->SetPackChecksumCheck(cfg.CRCCheck == 1, [this] { Fatal("CRCCHECKERROR"); });
+    storage_->SetPackChecksumCheck(cfg.CRCCheck == 1, [this] { ChecksumFailed(); });
     // S11: screen and window size.
     platform_.display->SetScreenSize(cfg.ScreenWidth, cfg.ScreenHeight);
     platform_.window->SetClientSize(cfg.ScreenWidth, cfg.ScreenHeight);
@@ -116,7 +127,7 @@ void TMainWindow::StartUp() {
             throw EFatalStartup("start-up settings dialog: the player quit");
         }
         if (cfg.CRCCheck != before.CRCCheck)
-            storage_->SetPackChecksumCheck(cfg.CRCCheck == 1, [this] { Fatal("CRCCHECKERROR"); });
+            storage_->SetPackChecksumCheck(cfg.CRCCheck == 1, [this] { ChecksumFailed(); });
         if (cfg.ColorMode != before.ColorMode) platform_.display->SetHighColour(cfg.ColorMode != 0);
         if ((cfg.FullScreen == 1) != platform_.display->IsFullScreen()) platform_.display->ToggleFullScreen();
     }
@@ -169,10 +180,13 @@ bool TMainWindow::Idle() {
     }
     if (state_ == 0) {
         StartUp();
+        StopIfChecksumFailed();
         return true;
     }
     try {
-        if (system_->Tick() == static_cast<uint8_t>(SystemMode::Exit)) {
+        const uint8_t mode = system_->Tick();
+        StopIfChecksumFailed();
+        if (mode == static_cast<uint8_t>(SystemMode::Exit)) {
             closing_ = true;
             platform_.window->Close();
             closed_ = true;
@@ -181,6 +195,7 @@ bool TMainWindow::Idle() {
     } catch (const EFatal&) {
         throw;  // the program ends (start-up, a display that cannot be restored)
     } catch (const std::exception& e) {
+        StopIfChecksumFailed();
         // An error nobody caught: show it, abandon the frame, keep it on the
         // error list, and go on with the next frame.
         platform_.dialogs->Message(e.what(), Messages().Text("OK"));

@@ -69,6 +69,11 @@ private:
     void StartUp();
     [[noreturn]] void Fatal(const std::string& key);
     [[noreturn]] void FatalText(const std::string& sjisText);
+    // A pack entry failed its checksum: the message is shown at once and the
+    // engine stops once the read that met it has returned (the entry reads
+    // as absent meanwhile), whoever asked for it.
+    void ChecksumFailed();
+    void StopIfChecksumFailed();
     std::string HostPath(const std::string& relative) const;
     std::string WritablePath(const std::string& relative) const;
 
@@ -79,6 +84,7 @@ private:
     int state_ = 0;
     bool busy_ = false;
     bool closing_ = false;
+    std::string checksumFailure_;  // the message shown, once a pack entry failed its checksum
     bool closed_ = false;
     bool shutDown_ = false;
     std::unique_ptr<IGameStorage> storage_;

@@ -143,8 +143,12 @@ int TAnimationBmp::CellState(int index, TABMPCellState& c) {
     } else {
         c.x = value(P.dst[0], A.dst[0], B.dst[0], Q.dst[0], true);
         c.y = value(P.dst[1], A.dst[1], B.dst[1], Q.dst[1], true);
-        c.right = value(P.dst[2], A.dst[2], B.dst[2], Q.dst[2], true);
-        c.bottom = value(P.dst[3], A.dst[3], B.dst[3], Q.dst[3], true);
+        // A rotated cell's right and bottom are its scales (below), taken
+        // without shake: no random values are drawn for them here.
+        if (c.kind != akRotate) {
+            c.right = value(P.dst[2], A.dst[2], B.dst[2], Q.dst[2], true);
+            c.bottom = value(P.dst[3], A.dst[3], B.dst[3], Q.dst[3], true);
+        }
     }
     if (c.kind == akRotate) {
         auto scale = [](int16_t v) { return v * 4096.0 / 100; };

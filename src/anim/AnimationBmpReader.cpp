@@ -267,11 +267,14 @@ bool ReadABMP10or11(TMemoryStream& s, TABMPFile& out, std::string* err) {
         f.version = fileTag == "abmp11" ? 11 : 10;
         ExpectTag(s, {"abdata11", "abdata10"}, &dataTag);
         const std::vector<uint8_t> data = Unpack(ReadSized(s, "the Data block"), "the Data block");
-        const bool first = dataTag == "abdata11";
+        // The file's version says whether the total time and memo are there;
+        // the other reading is tried only when that one does not parse.
+        const bool first = f.version == 11;
         try {
             ReadData(data, first, f);
         } catch (const EStreamError&) {
-            if (first == (f.version == 11)) throw;
+            // Only a Data tag of the other version gives the other reading.
+            if (first == (dataTag == "abdata11")) throw;
             ReadData(data, !first, f);
         }
         ReadResources(s, "abimage10", "abimgdat10", f.images);

@@ -44,9 +44,11 @@
 // What the format leaves open, and how this reader takes it:
 // - Which Data tag goes with which file tag: both Data tags are accepted in
 //   both versions. Whether the total time and memo are present is read from
-//   the Data tag first ("abdata11": present) and, when the data does not
-//   parse that way, from the file tag; a misreading fails on the tags inside
-//   the data, so only one reading ever parses.
+//   the file tag ("abmp11": present), as the format says; only when the data
+//   does not parse that way, and its Data tag is of the other version, is the
+//   other reading tried. (A reading by the
+//   Data tag could parse and be wrong: a total time whose low byte is 0 read
+//   as a motion count of 0.)
 // - Bytes after a tag's NUL, the layer count byte, the byte after the
 //   version 7 motion count, and bytes after the last motion in the packed
 //   data or after the last block of the file: any values are accepted.

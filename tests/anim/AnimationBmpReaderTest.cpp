@@ -35,6 +35,7 @@ struct THandFile {
     std::string fileTag = "abmp11", dataTag = "abdata11", layerTag = "ablayer12";
     bool v11Fields = true;
     std::string trailing = "JUNK";
+    uint32_t totalTime = 1500;
 };
 
 std::string HandMade(const THandFile& h) {
@@ -42,7 +43,7 @@ std::string HandMade(const THandFile& h) {
     if (h.layerTag != "ablayer10") layer += U8(2);
     for (int i = 0; i < 32; ++i) layer += CountingKey();
     std::string data = Str("Data") + U32(640) + U32(480);
-    if (h.v11Fields) data += U32(1500) + Str("line1\r\nline2");
+    if (h.v11Fields) data += U32(h.totalTime) + Str("line1\r\nline2");
     data += U8(1) + Tag("abmotion10") + Str("m0") + U8(1) + layer + "tail";
     return Tag(h.fileTag) + Tag(h.dataTag) + U32(static_cast<uint32_t>(Packed(data).size())) + Packed(data) +
            Tag("abimage10") + U8(1) + Tag("abimgdat10") + Str("img") + U8(3) + U32(5) + "12345" + Tag("absound10") +
@@ -114,13 +115,17 @@ TEST(ABMPReader, EveryPairingOfFileAndDataTagAndTheOlderLayerTags) {
         {{"abmp10", "abdata11", "ablayer11", true, ""}, 10, 6, 1},
         {{"abmp10", "abdata11", "ablayer11", false, ""}, 10, 6, 1},
         {{"abmp10", "abdata10", "ablayer10", false, ""}, 10, 6, 1},  // old numbering, first layer pushes
+        // A total time whose low byte is 0 also reads as a motion count of 0
+        // when the total time is taken to be absent: the file tag comes first.
+        {{"abmp11", "abdata10", "ablayer12", true, "", 512}, 11, 5, 2},
     };
     for (const Case& c : cases) {
         TABMPFile f;
         std::string err;
         ASSERT_TRUE(ReadBytes(HandMade(c.h), f, &err)) << c.h.fileTag << c.h.dataTag << c.h.v11Fields << err;
         EXPECT_EQ(f.version, c.version);
-        EXPECT_EQ(f.totalTime, c.h.v11Fields ? 1500 : 0);
+        EXPECT_EQ(f.totalTime, c.h.v11Fields ? c.h.totalTime : 0u);
+        ASSERT_EQ(f.motions.size(), 1u);
         EXPECT_EQ(f.motions[0].layers[0].keys[0].kind, c.kind) << c.h.layerTag;
         EXPECT_EQ(f.motions[0].layers[0].groupMode, c.group) << c.h.layerTag;
     }

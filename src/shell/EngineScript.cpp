@@ -105,11 +105,16 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     // Until a video player is attached the "show" words play nothing.
     RegisterMovieCommands(script_->Objects().Handlers(), nullptr);
     script_->SetConfigHost(&EngineConfigHost());
+    // View mode leaves out the fixed pass: the two layers and every object on
+    // layer 1000 and above. The layers submit first (equal layers draw in
+    // submission order), with the script's draw mask.
     screen_->submitCells = [this](TARGB8888CellDraw& cells, bool fixedPass) {
-        script_->Objects().DrawAll(cells, script_->State().layerMask[1], fixedPass);
-        if (!fixedPass || script_->State().playMode == PlayMode::View) return;
-        for (TImageLib* layer : {script_->CursorLayer(), script_->NoticeLayer()})
-            if (layer) layer->Draw(cells, 0xFFFFFFFFu, 0, 0);
+        const TScriptState& st = script_->State();
+        const bool fixed = fixedPass && st.playMode != PlayMode::View;
+        if (fixed)
+            for (TImageLib* layer : {script_->CursorLayer(), script_->NoticeLayer()})
+                if (layer) layer->Draw(cells, st.layerMask[1], 0, 0);
+        script_->Objects().DrawAll(cells, st.layerMask[1], fixed);
     };
     TScriptServices services;
     services.display = screen_.get();

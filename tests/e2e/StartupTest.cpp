@@ -124,3 +124,58 @@ TEST(Startup, AMinimizedPausedGameStillEndsAHeadlessRun) {
     EXPECT_EQ(DumpValue(vars, "n"), "1") << vars;  // paused from the minimize on
     fs::remove_all(work);
 }
+
+// A pack entry whose bytes no longer match its checksum stops the engine
+// with the message table's CRCCHECKERROR once the read that met it returns:
+// the script's file load does not go on as if the file were merely absent.
+TEST(Startup, AGameFileThatFailsItsChecksumStopsTheEngine) {
+    const fs::path work = WorkFolder("startup_checksum");
+    const fs::path root =
+        MakeGame(work, {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
+                        {"system\\etc\\Message.txt", "CRCCHECKERROR=damaged game data\r\nOK=OK\r\n"},
+                        {"a.txt", "k=the quick brown fox\r\n"},
+                        {"StartUp.s",
+                         "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,file,f\r\n\\gvar,int,before,after\r\n"
+                         "\\cal,before=1\r\n\\wait,200\r\n\\scp,f\r\n\\l,\"a.txt\"\r\n\\cal,after=1\r\n"
+                         "\\wait,100000\r\n"}});
+    // Damage one byte of the stored entry (it is stored as written).
+    const std::string pack = (root / "GameData" / "data0.pack").string();
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(pack, bytes));
+    const size_t at = bytes.find("quick brown");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at] = 'Q';
+    ASSERT_TRUE(AtomicWriteFile(pack, bytes));
+    const RunResult r = RunPacked(root, work, {.frames = 20, .step = 25});
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("damaged game data"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("damaged game data"), r.err.rfind("damaged game data")) << "shown once: " << r.err;
+    fs::remove_all(work);
+}
+
+// View mode (the player's "hide the windows") leaves out the fixed pass:
+// every object on layer 1000 and above goes, those below stay.
+TEST(Startup, ViewModeHidesTheObjectsOfTheFixedPass) {
+    const fs::path work = WorkFolder("startup_view");
+    const fs::path root = MakeGame(
+        work, {{"system\\etc\\Game.dat",
+                "GameTitle=t\r\nConfigStartupSkip=TRUE\r\nFPSLimit=40\r\nScreenWidth=320\r\nScreenHeight=240\r\n"},
+               {"StartUp.s",
+                "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,sys,s\r\n\\gvar,img,a,b\r\n"
+                "\\scp,a\r\n\\fr,0,0,40,40,$FF00FF00\r\n\\p,100,100,5,0\r\n\\e\r\n"
+                "\\scp,b\r\n\\fr,0,0,40,40,$FFFFFFFF\r\n\\p,100,180,1000,0\r\n\\e\r\n"
+                "\\wait,200\r\n\\scp,s\r\n\\p,1\r\n\\wait,100000\r\n"}});
+    const RunResult r =
+        RunPacked(root, work, {.frames = 20, .step = 25, .shots = {{5, "normal.png"}, {16, "view.png"}}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.pngs.size(), 2u);
+    Picture normal, view;
+    std::string why;
+    ASSERT_TRUE(DecodeRgbPng(r.pngs[0], normal, why)) << why;
+    ASSERT_TRUE(DecodeRgbPng(r.pngs[1], view, why)) << why;
+    EXPECT_EQ(normal.At(110, 110), 0x00FF00u);
+    EXPECT_EQ(normal.At(110, 190), 0xFFFFFFu);
+    EXPECT_EQ(view.At(110, 110), 0x00FF00u);
+    EXPECT_NE(view.At(110, 190), 0xFFFFFFu) << "the layer-1000 object was drawn in View mode";
+    fs::remove_all(work);
+}

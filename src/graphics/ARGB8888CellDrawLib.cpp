@@ -331,13 +331,17 @@ void TARGB8888CellDraw::Render(uint32_t background, bool drawMode, int32_t layer
         TBand& b = bands_[i];
         TBandList& cur = Current(b);
         const TBandList& prev = Previous(b);
-        bool changed = cur.redrawn || b.blend >= 1 || cur.count != prev.count;
-        for (int32_t k = 0; !changed && k < cur.count; ++k)
-            changed = !cur.cells[static_cast<size_t>(k)].SameAs(prev.cells[static_cast<size_t>(k)]);
+        bool listChanged = cur.redrawn || cur.count != prev.count;
+        for (int32_t k = 0; !listChanged && k < cur.count; ++k)
+            listChanged = !cur.cells[static_cast<size_t>(k)].SameAs(prev.cells[static_cast<size_t>(k)]);
+        const bool changed = listChanged || b.blend >= 1;
         if (changed) b.hold = kHoldFrames;
         if (!changed && b.hold <= 0) continue;
         if (b.hold > 0) --b.hold;
-        if (fullRedraw) b.blend = kBlendFrames;
+        // A full-redraw request starts a dissolve where the band itself
+        // changed: under the redraw-all flag (a request every frame) a
+        // running dissolve re-armed itself for ever and never settled.
+        if (fullRedraw && listChanged) b.blend = kBlendFrames;
         cur.redrawn = true;
         const int32_t top = static_cast<int32_t>(i) * kBandRows;
         const int32_t rows = std::min(kBandRows, height_ - top);

@@ -179,3 +179,25 @@ TEST(Startup, ViewModeHidesTheObjectsOfTheFixedPass) {
     EXPECT_NE(view.At(110, 190), 0xFFFFFFu) << "the layer-1000 object was drawn in View mode";
     fs::remove_all(work);
 }
+
+// Under the redraw-all flag a scene change dissolves in and then settles on
+// the new picture exactly (it stopped two steps short of full colours).
+TEST(Startup, ADissolveUnderTheRedrawAllFlagSettles) {
+    const fs::path work = WorkFolder("startup_redrawall");
+    const fs::path root = MakeGame(
+        work, {{"system\\etc\\Game.dat",
+                "GameTitle=t\r\nConfigStartupSkip=TRUE\r\nFPSLimit=40\r\nScreenWidth=320\r\nScreenHeight=240\r\n"},
+               {"StartUp.s",
+                "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,eff,e\r\n\\scp,e\r\n\\bg,$FFFF0000\r\n\\mb,1\r\n"
+                "\\wait,200\r\n\\bg,$FF0000FF\r\n\\wait,100000\r\n"}});
+    const RunResult r = RunPacked(root, work, {.frames = 45, .step = 25, .shots = {{12, "mid.png"}, {44, "end.png"}}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(r.pngs.size(), 2u);
+    Picture mid, end;
+    std::string why;
+    ASSERT_TRUE(DecodeRgbPng(r.pngs[0], mid, why)) << why;
+    ASSERT_TRUE(DecodeRgbPng(r.pngs[1], end, why)) << why;
+    EXPECT_NE(mid.At(100, 100), 0x0000FFu) << "no dissolve";
+    EXPECT_EQ(end.At(100, 100), 0x0000FFu);
+    fs::remove_all(work);
+}

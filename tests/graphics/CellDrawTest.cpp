@@ -191,6 +191,33 @@ TEST(CellDraw, DissolveIsIteratedHalfBlends) {
     EXPECT_EQ(d.FrameBuffer().Pixel(7, 7), b) << "after 16 frames the band is drawn whole";
 }
 
+// Under the redraw-all flag every frame asks for a full redraw: a change
+// dissolves in over 16 frames and then the picture settles, exact, and a
+// still scene is no longer redrawn.
+TEST(CellDraw, ADissolveUnderARedrawRequestEveryFrameSettles) {
+    TARGB8888CellDraw d;
+    d.SetSize(64, 60);
+    const uint32_t a = 0xFF0000FFu, b = 0xFFFF0000u;
+    auto frame = [&d](uint32_t colour) {
+        d.AddRedrawMarker();
+        d.AddColourCellARGB(0, 0, 64, 60, 1, 0, colour, 2);
+        d.Render(kBlack, false, 0xFFFF);
+    };
+    for (int i = 0; i < 30; ++i) frame(a);
+    EXPECT_EQ(d.FrameBuffer().Pixel(7, 7), a);
+    uint32_t expect = a;
+    for (int i = 0; i < 16; ++i) {
+        frame(b);
+        expect = Half(b, expect);
+        ASSERT_EQ(d.FrameBuffer().Pixel(7, 7), expect) << "blend frame " << i;
+    }
+    frame(b);
+    EXPECT_EQ(d.FrameBuffer().Pixel(7, 7), b) << "after 16 frames the band is drawn whole";
+    for (int i = 0; i < 5; ++i) frame(b);
+    EXPECT_EQ(d.FrameBuffer().Pixel(7, 7), b);
+    EXPECT_FALSE(d.BandRedrawn(0)) << "a settled still band is redrawn again";
+}
+
 TEST(CellDraw, InvalidationIsClampedToTheBands) {
     for (int h : {600, 720, 1080, 61, 59}) {
         TARGB8888CellDraw d;

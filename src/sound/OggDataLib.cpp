@@ -66,6 +66,28 @@ void ParseLoopTags(std::string_view comment, double rate, TLoopSlots& slots) {
     }
 }
 
+TOggComments ReadOggComments(const vorbis_comment* vc) {
+    TOggComments out;
+    if (!vc) return out;
+    for (int k = 0; k < vc->comments; ++k) {
+        const std::string c = Sj(std::string_view(vc->user_comments[k], static_cast<size_t>(vc->comment_lengths[k])));
+        const size_t eq = c.find('=');
+        if (eq == std::string::npos) out.emplace_back(c, "");
+        else out.emplace_back(c.substr(0, eq), c.substr(eq + 1));
+    }
+    return out;
+}
+
+TLoopSlots LoopTagsOf(const TOggComments& comments, double rate) {
+    TLoopSlots slots{};
+    for (const auto& [name, value] : comments)
+        if (EqualsNoCase(name, "COMMENT")) {
+            ParseLoopTags(value, rate, slots);
+            break;
+        }
+    return slots;
+}
+
 // ---- decoder over bytes in memory -------------------------------------------
 
 struct TOggData::TDecoder {
@@ -199,13 +221,7 @@ bool TOggData::Open(std::shared_ptr<const std::vector<uint8_t>> file) {
     comments_.clear();
     if (const vorbis_comment* vc = ov_comment(&dec->vf, -1)) {
         if (vc->vendor) vendor_ = Sj(vc->vendor);
-        for (int k = 0; k < vc->comments; ++k) {
-            const std::string c =
-                Sj(std::string_view(vc->user_comments[k], static_cast<size_t>(vc->comment_lengths[k])));
-            const size_t eq = c.find('=');
-            if (eq == std::string::npos) comments_.emplace_back(c, "");
-            else comments_.emplace_back(c.substr(0, eq), c.substr(eq + 1));
-        }
+        comments_ = ReadOggComments(vc);
     }
     const vorbis_info* vi = ov_info(&dec->vf, -1);
     channels_ = vi ? vi->channels : 0;
@@ -213,12 +229,7 @@ bool TOggData::Open(std::shared_ptr<const std::vector<uint8_t>> file) {
     seekable_ = ov_seekable(&dec->vf) != 0;
     totalSamples_ = std::max<int64_t>(ov_pcm_total(&dec->vf, -1), 0);
     totalTime_ = std::max(ov_time_total(&dec->vf, -1), 0.0);
-    TLoopSlots slots{};
-    for (const auto& [name, value] : comments_)
-        if (EqualsNoCase(name, "COMMENT")) {
-            ParseLoopTags(value, rate_, slots);
-            break;
-        }
+    const TLoopSlots slots = LoopTagsOf(comments_, rate_);
     {
         std::lock_guard<std::mutex> l(lock_);
         dec_ = std::move(dec);

@@ -27,11 +27,14 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/ZeroAllocator.h"
 #include "sound/FFTLib.h"
 #include "sound/uAGC.h"
+
+struct vorbis_comment;  // vorbis/codec.h
 
 namespace zel {
 
@@ -47,6 +50,13 @@ using TLoopSlots = std::array<TLoopSlot, 16>;
 
 // Reads the loop tags of a COMMENT value into slots; rate converts samples.
 void ParseLoopTags(std::string_view comment, double rate, TLoopSlots& slots);
+
+// A Vorbis stream's comments as (name, value) pairs, converted to Shift-JIS
+// (a comment without "=" has an empty value).
+using TOggComments = std::vector<std::pair<std::string, std::string>>;
+TOggComments ReadOggComments(const ::vorbis_comment* comments);
+// The loop tags of the first comment named "COMMENT" (any case).
+TLoopSlots LoopTagsOf(const TOggComments& comments, double rate);
 
 // The volume ramp's fixed point: 1.0 = 722534400.
 constexpr int64_t kRampOne = 722534400;

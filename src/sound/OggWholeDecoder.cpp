@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <string_view>
 
-#include "base/Sjis.h"
 #include "sound/OggDataLib.h"
 
 namespace zel {
@@ -75,17 +73,7 @@ bool DecodeOggWhole(const uint8_t* data, size_t size, std::vector<uint8_t>& out,
     if (converted > kMaxPcmBytes) return Fail(err, "the declared length is too large");
 
     // The loop tags of the file's COMMENT, as a stream track reads them.
-    TLoopSlots slots{};
-    if (const vorbis_comment* vc = ov_comment(&f.vf, -1)) {
-        for (int k = 0; k < vc->comments; ++k) {
-            const std::string c =
-                Sj(std::string_view(vc->user_comments[k], static_cast<size_t>(vc->comment_lengths[k])));
-            const size_t eq = c.find('=');
-            if (eq == std::string::npos || !EqualsNoCase(std::string_view(c).substr(0, eq), "COMMENT")) continue;
-            ParseLoopTags(std::string_view(c).substr(eq + 1), static_cast<double>(info->rate), slots);
-            break;
-        }
-    }
+    const TLoopSlots slots = LoopTagsOf(ReadOggComments(ov_comment(&f.vf, -1)), static_cast<double>(info->rate));
 
     std::vector<uint8_t> pcm;
     pcm.reserve(static_cast<size_t>(std::min<uint64_t>(converted, uint64_t{size} * 32)));

@@ -259,6 +259,10 @@ void TZelDirectShowPlayer::Seek(int32_t ms) {
 
 int32_t TZelDirectShowPlayer::State() const {
     if (!Enabled() || !player_ || player_->AtEnd()) return 0;
+    // At the end by position too: a seek to the end answers stopped at once,
+    // before the next frame notices the streams have ended.
+    const int64_t length = player_->LengthMs();
+    if (length > 0 && player_->PositionMs() >= length) return 0;
     return player_->GraphState();
 }
 

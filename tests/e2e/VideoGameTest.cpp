@@ -171,6 +171,25 @@ TEST(VideoGame, PauseHoldsThePositionAndASeekMovesIt) {
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 
+// A seek to or past the end answers "not playing" at once, in the same
+// frame, as the end itself does.
+TEST(VideoGame, ASeekToTheEndEndsThePlayAtOnce) {
+    const fs::path work = WorkFolder("video_seek_end");
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n"
+        "\\gvar,show,mv\r\n\\gvar,int,before,after,pos\r\n"
+        "\\scp,mv\r\n\\l,\"opening.avi\"\r\n\\p\r\n"
+        "\\wait,300\r\n\\scp,mv\r\n\\?p\r\n\\cal,before=ResultInt[0]\r\n"
+        "\\sk,9000\r\n\\?p\r\n\\cal,after=ResultInt[0]\r\n\\?sk\r\n\\cal,pos=ResultInt[0]\r\n";
+    const fs::path root = MakeGame(work, script);
+    const RunResult r = RunPacked(root, work, {.frames = 8, .step = 100});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpInt(r.dump, "before"), 1);
+    EXPECT_EQ(DumpInt(r.dump, "after"), 0);
+    EXPECT_EQ(DumpInt(r.dump, "pos"), 2000);
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
 // A script error while a video plays: the error screen is not hidden under
 // the video's window, and the video's sound stops with it.
 TEST(VideoGame, AnErrorStopsTheVideoForTheErrorScreen) {

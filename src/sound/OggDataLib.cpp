@@ -544,6 +544,12 @@ void TOggData::SetShaping(const TTrackShaping& s) {
     shaping_ = s;
 }
 
+void TOggData::SetGainControl(int32_t target, int32_t threshold, float rate, float gain) {
+    std::lock_guard<std::mutex> l(lock_);
+    shaping_.agcTarget = target, shaping_.agcThreshold = threshold, shaping_.agcRate = rate, shaping_.agcGain = gain;
+    agc_.Configure(target, threshold, rate, gain);
+}
+
 void TOggData::SetEqualizerCurve(const std::vector<float>& points, double seconds) {
     std::lock_guard<std::mutex> l(lock_);
     eq_.SetCurve(points, seconds);

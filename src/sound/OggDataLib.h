@@ -128,6 +128,9 @@ public:
     // Band gains at once, and the gain control (reconfigured only when its
     // settings change, so that setting the bands leaves its gain alone).
     void SetShaping(const TTrackShaping& s);
+    // The gain control alone: its four settings, and its gain starts again
+    // from gain. The equalizer, a running fade too, is left as it is.
+    void SetGainControl(int32_t target, int32_t threshold, float rate, float gain);
     // The equalizer's curve through 4 or 8 points (1.0 unity), reached over seconds.
     void SetEqualizerCurve(const std::vector<float>& points, double seconds);
 

@@ -247,18 +247,15 @@ void TSSound::SetAgc(int i, int32_t level, int32_t gain, int32_t rate, int32_t t
     if (!Valid(i)) return;
     TStreamRecord& r = rec_[static_cast<size_t>(i)];
     TOggData& t = *tracks_[static_cast<size_t>(i)];
-    TTrackShaping s = t.Shaping();
     if (level != 0 && gain != 0 && rate != 0 && threshold != 0) {
-        s.agcTarget = static_cast<int32_t>(std::lround(level / 255.0 * 30000));
-        s.agcThreshold = static_cast<int32_t>(std::lround(threshold / 255.0 * 30000));
-        s.agcRate = static_cast<float>(rate / 1000.0);
-        s.agcGain = static_cast<float>(gain / 255.0);
+        t.SetGainControl(static_cast<int32_t>(std::lround(level / 255.0 * 30000)),
+                         static_cast<int32_t>(std::lround(threshold / 255.0 * 30000)),
+                         static_cast<float>(rate / 1000.0), static_cast<float>(gain / 255.0));
         r.agcLevel = level, r.agcGain = gain, r.agcRate = rate, r.agcThreshold = threshold;
     } else {
-        s.agcTarget = 0, s.agcThreshold = 800, s.agcRate = 0.05f, s.agcGain = 1.0f;
+        t.SetGainControl(0, 800, 0.05f, 1.0f);
         r.agcLevel = r.agcGain = r.agcRate = r.agcThreshold = 0;
     }
-    t.SetShaping(s);
 }
 
 void TSSound::SetEqualizer(int i, const std::vector<int32_t>& gains, int32_t ms) {

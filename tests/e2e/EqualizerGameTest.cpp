@@ -46,4 +46,30 @@ TEST(EqualizerGame, TheCurveTakesTheHighToneOutOfTheMusic) {
     std::filesystem::remove_all(work);
 }
 
+// A gain-control word during an equalizer fade leaves the fade running: the
+// same game with the curve reached over a second, and "agc" 100 ms into it.
+TEST(EqualizerGame, AGainControlWordLeavesARunningFadeAlone) {
+    const auto work = WorkFolder("equalizer_agc");
+    const auto src = work / "src";
+    std::filesystem::remove_all(src);
+    std::filesystem::copy(GameSource("equalizer"), src, std::filesystem::copy_options::recursive);
+    ASSERT_TRUE(zel::AtomicWriteFile((src / "StartUp.s").string(),
+                                     "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,shaped\r\n"
+                                     "\\scp,snd[0]\r\n\\l,\"music.ogg\"\r\n\\p,1\r\n\\wait,1500\r\n"
+                                     "\\scp,snd[0]\r\n\\eq,255,0,0,0,0,0,0,0,1000\r\n\\wait,100\r\n"
+                                     "\\scp,snd[0]\r\n\\agc,0\r\n\\cal,shaped=1\r\n\\wait,5000\r\n"));
+    const auto root = work / "game";
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(PackGame(src, root, true));
+    const RunResult r = RunPacked(root, work, {.frames = 60, .step = 100, .audio = true});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "shaped"), "1");
+    const std::vector<int16_t> left = WavLeftChannel(r.wav);
+    ASSERT_GE(left.size(), size_t(5.5 * 44100));
+    const double highBefore = Amplitude(left, 6890, 0.8, 1.8), highAfter = Amplitude(left, 6890, 3.5, 5.5);
+    EXPECT_GT(highBefore, 10000);
+    EXPECT_LT(highAfter / highBefore, 0.05) << highBefore << " -> " << highAfter;
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace

@@ -39,6 +39,19 @@ std::string WithoutExtension(const std::string& name) {
     return dot == std::string::npos ? name : name.substr(0, dot);
 }
 
+// The disk path of a "$$$fileimport" field: Shift-JIS with "\" or "/"
+// between folders, as UTF-8 with "/".
+std::string ImportDiskPath(const std::string& field) {
+    std::string out;
+    for (size_t i = 0; i < field.size();) {
+        const size_t n = CharLen(field, i);
+        out.append(field, i, n);
+        if (n == 1 && out.back() == '\\') out.back() = '/';
+        i += n;
+    }
+    return SjisToUtf8(out);
+}
+
 bool EndsWith(const std::string& s, const std::string& suffix) {
     return s.size() >= suffix.size() && s.compare(s.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
@@ -728,7 +741,7 @@ bool TZelSystem::PseudoFileExists(const std::string& rawName) {
     }
     if (name.find("$$$fileimport") != std::string::npos) {
         const auto f = Field(rawName, 1);
-        return f && HostFileExists(*f);
+        return f && HostFileExists(ImportDiskPath(*f));
     }
     return false;
 }
@@ -770,7 +783,7 @@ std::unique_ptr<TMemoryStream> TZelSystem::OpenPseudoFile(const std::string& raw
     if (name.find("$$$fileimport") != std::string::npos) {
         const auto f = Field(rawName, 1);
         std::string bytes;
-        if (!f || !ReadWholeFile(*f, bytes)) return nullptr;
+        if (!f || !ReadWholeFile(ImportDiskPath(*f), bytes)) return nullptr;
         return std::make_unique<TMemoryStream>(bytes);
     }
     return nullptr;

@@ -143,7 +143,9 @@ std::string TGameStorage::ResolveGameFile(std::string_view path) {
     if (host_.FileExists(name)) return name;
     for (int n = 15; n >= 0; --n)
         if (packs_[static_cast<size_t>(n)] && packs_[static_cast<size_t>(n)]->Contains(name)) return name;
-    if (pseudoExists_ && pseudoExists_(name)) return name;
+    // Made-up files get the name as written: "$$$fileimport" carries a
+    // disk path that normalising would change (a leading "/" dropped).
+    if (pseudoExists_ && pseudoExists_(std::string(path))) return std::string(path);
     return {};
 }
 

@@ -327,12 +327,15 @@ int RunHeadless(const Options& o) {
         std::string rows;  // --rows-out
         uint64_t rowsBefore = display.RowsShown();
         TZelSystem* sys = main.System();
-        const int step = o.step > 0 ? o.step : 1000 / std::max(ActiveSettings().FPSLimit, 10);
-        if (sys) sys->SetFixedFrameStep(step);
+        // Without --step a frame lasts as the frame limit says, which the
+        // game may change while it runs.
+        auto frameStep = [&o] { return o.step > 0 ? o.step : 1000 / std::max(ActiveSettings().FPSLimit, 10); };
         std::unique_ptr<TScriptWatch> watch = MakeWatch(o.watch, sys);
         live.clientWidth = ActiveSettings().ScreenWidth;
         live.clientHeight = ActiveSettings().ScreenHeight;
         while (ran < o.frames && !main.Closed()) {
+            const int step = frameStep();
+            if (sys) sys->SetFixedFrameStep(step);
             clock.Advance(static_cast<uint64_t>(step));
             if (recorder) {
                 recorder->SetFrame(ran + 1);
@@ -556,7 +559,7 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", o.headless, "no window and no sound device; fixed frame step");
     app.add_option("--frames", o.frames, "headless: number of frames to run")->check(CLI::Range(0, INT_MAX));
     app.add_option("--step", o.step, "headless: milliseconds per frame (default 1000 / FPSLimit)")
-        ->check(CLI::Range(1, 5000));
+        ->check(CLI::Range(1, 60000));
     app.add_option("--input", o.input, "headless: input script (FRAME KIND ARGS lines)");
     app.add_option("--screenshot", o.screenshots, "headless: FRAME:FILE.png, the presented frame as PNG")
         ->allow_extra_args(false);  // one value per --screenshot, so GAME_ROOT stays positional

@@ -153,6 +153,60 @@ TEST(Startup, AGameFileThatFailsItsChecksumStopsTheEngine) {
     fs::remove_all(work);
 }
 
+// "$$$fileimport,PATH" reads a file from the disk: a path with folders,
+// written with "/" or with "\\", and an absolute one.
+TEST(Startup, AnImportedFileIsReadFromItsDiskPath) {
+    const fs::path work = WorkFolder("startup_fileimport");
+    fs::create_directories(work / "pics");
+    // A 3 x 2 24-bit BMP.
+    std::string bmp = "BM";
+    auto le = [&bmp](uint32_t v, int n) {
+        for (int i = 0; i < n; ++i) bmp += char(v >> (8 * i) & 0xFF);
+    };
+    le(78, 4), le(0, 4), le(54, 4), le(40, 4), le(3, 4), le(2, 4), le(1, 2), le(24, 2);
+    le(0, 4), le(24, 4), le(0, 4), le(0, 4), le(0, 4), le(0, 4);
+    bmp += std::string(24, '\x40');
+    ASSERT_TRUE(AtomicWriteFile((work / "pics" / "h.bmp").string(), bmp));
+    std::string dir = (work / "pics").string();
+    std::string backslashed = dir;
+    for (char& c : backslashed)
+        if (c == '/') c = '\\';
+    const std::string script =
+        "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,img,a,b\r\n\\gvar,int,w1,h1,w2\r\n"
+        "\\scp,a\r\n\\l,\"$$$fileimport," +
+        dir +
+        "/h.bmp\"\r\n\\?wh\r\n"
+        "\\cal,w1=ResultInt[0]\r\n\\cal,h1=ResultInt[1]\r\n"
+        "\\scp,b\r\n\\l,\"$$$fileimport," +
+        backslashed +
+        "\\h.bmp\"\r\n\\?wh\r\n"
+        "\\cal,w2=ResultInt[0]\r\n\\wait,100000\r\n";
+    const fs::path root =
+        MakeGame(work, {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"}, {"StartUp.s", script}});
+    const RunResult r = RunPacked(root, work, {.frames = 5, .step = 25});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "w1"), "3");
+    EXPECT_EQ(DumpValue(r.dump, "h1"), "2");
+    EXPECT_EQ(DumpValue(r.dump, "w2"), "3");
+    fs::remove_all(work);
+}
+
+// A headless frame lasts as long as the frame limit says at that frame: a
+// game that lowers it to 10 a second gets 100 ms frames from then on.
+TEST(Startup, AHeadlessFrameFollowsTheFrameLimitTheGameSets) {
+    const fs::path work = WorkFolder("startup_fps");
+    const fs::path root =
+        MakeGame(work, {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
+                        {"StartUp.s",
+                         "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,n,f\r\n\\scp,cfg\r\n\\fps,10\r\n\\?fps\r\n"
+                         "\\cal,f=ResultInt[0]\r\n@@loop\r\n\\cal,n=n+1\r\n\\wait,100\r\n\\go,@@loop\r\n"}});
+    const RunResult r = RunZel(root, work, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "f"), "10");
+    EXPECT_GE(std::stoi("0" + DumpValue(r.dump, "n")), 15) << "100 ms frames: about one wait a frame";
+    fs::remove_all(work);
+}
+
 // View mode (the player's "hide the windows") leaves out the fixed pass:
 // every object on layer 1000 and above goes, those below stay.
 TEST(Startup, ViewModeHidesTheObjectsOfTheFixedPass) {

@@ -360,9 +360,9 @@ void TImageLib::StartLabel(const std::string& name, bool restart) {
 
 void TImageLib::StartLabelNumber(int32_t number, bool restart) {
     if (number == -1 || (number == anim_->CurrentMotion() && !restart)) return;
-    if (number < 0 || number >= anim_->MotionCount()) return;
     if (!enabled_) Show();
-    anim_->SetMotion(number);
+    // A number the animation does not have shows the object and starts nothing.
+    if (number >= 0 && number < anim_->MotionCount()) anim_->SetMotion(number);
 }
 
 int32_t TImageLib::LabelNumber() const { return anim_->CurrentMotion(); }

@@ -215,6 +215,19 @@ TEST_F(ImageObject, MouseLabelsFollowTheHitArea) {
     EXPECT_EQ(seen, std::vector<int32_t>{2});
 }
 
+TEST_F(ImageObject, StartingAMotionNumberShowsTheObjectEvenWhenTheNumberIsNotThere) {
+    TImageLib img(&files, res);
+    ASSERT_TRUE(img.Load("chara.b"));
+    img.Hide();
+    const int32_t before = img.LabelNumber();
+    img.StartLabelNumber(99, true);
+    EXPECT_TRUE(img.Visible());
+    EXPECT_EQ(img.LabelNumber(), before);
+    img.Hide();
+    img.StartLabelNumber(-1, true);
+    EXPECT_FALSE(img.Visible()) << "-1 does nothing at all";
+}
+
 TEST_F(ImageObject, DisableUsesItsLabelOrHides) {
     TImageLib plain(&files, res), door(&files, res);
     ASSERT_TRUE(plain.Load("chara.b"));

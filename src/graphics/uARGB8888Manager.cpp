@@ -14,7 +14,7 @@ std::unique_ptr<TARGB8888> TARGB8888Manager::Decode(const uint8_t* data, size_t 
     TMemoryStream s(std::string_view(reinterpret_cast<const char*>(data), size));
     auto image = std::make_unique<TARGB8888>();
     try {
-        if (!LoadFromStream(*image, &s, key)) return nullptr;
+        if (!LoadFromStream(*image, &s, key, messages_)) return nullptr;
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -58,7 +58,10 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     // Image objects play through the animation player's shared caches and
     // submit their cells every frame.
     resources_ = parent ? parent->resources_ : std::make_shared<TAnimationResources>();
-    if (!parent) resources_->SetCacheSize(cfg.CacheSize);
+    if (!parent) {
+        resources_->SetCacheSize(cfg.CacheSize);
+        resources_->images.SetMessageHost(dialogs);
+    }
     animationSound_ = parent ? parent->animationSound_ : std::make_shared<TEngineAnimationSound>();
     messageServices_ = std::make_shared<TMessageServices>();
     messageServices_->configuredSpeed = [] { return ActiveSettings().MessageSpeed; };

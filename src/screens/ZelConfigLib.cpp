@@ -79,7 +79,6 @@ std::vector<TVoiceEntry> ParseVoiceTable(std::string_view text) {
         auto at = [&f](size_t k) { return k < f.size() ? std::string(TrimBlanks(f[k])) : std::string(); };
         TVoiceEntry e{i, at(0), at(1), at(2), at(3), at(4)};
         if (e.name.empty()) continue;
-        if (e.altName.empty()) e.altName = e.name;
         out.push_back(std::move(e));
     }
     return out;

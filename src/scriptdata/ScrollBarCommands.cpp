@@ -28,7 +28,6 @@ bool ScrollBarCommand(ICommandContext& c, TImageScrollBar& bar, TZelObjectManage
             }
             if (!bar.Load(files[0], files[1], n(3) != 0))
                 c.ReportError(Sj("\\l：画像にロードに失敗：") + given[0] + ":" + given[1]);
-            c.SkipTimeOnce();
             return true;
         }
         case Cmd("i"): bar.Reset(); return true;

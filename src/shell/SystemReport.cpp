@@ -76,7 +76,8 @@ std::string BuildSystemReport(ISystemInfo& info, const TSystemData& s) {
         if (d.empty()) continue;
         const long long free = Mebibytes(info.Query("DRIVE,Avail," + d)),
                         all = Mebibytes(info.Query("DRIVE,Total," + d));
-        line(Format("%s      :%lld/%lldMB %s", d.c_str(), free, all, q("DRIVE,FileSystem," + d).c_str()));
+        if (free < 0 || all < 0) line(d + "      :" + kNa);
+        else line(Format("%s      :%lld/%lldMB %s", d.c_str(), free, all, q("DRIVE,FileSystem," + d).c_str()));
     }
     return r;
 }

@@ -307,7 +307,9 @@ bool TARGB8888Font::LoadBitmapFont(const std::string& name, TMemoryStream* horiz
             streams[i]->Rewind();
             sets[i] = TGlyphSet::Read(*streams[i]);
         } catch (const EZelError& e) {
-            ReportError(Sj("フォントファイルを読み込めません：") + (i ? "@" : "") + name + ".of (" + e.what() + ")");
+            // Not a script error: the slot falls back to the system font of
+            // that name, and the log says why.
+            LogLine(Sj("フォントファイルを読み込めません：") + (i ? "@" : "") + name + ".of (" + e.what() + ")");
         }
     }
     if (!sets[0] && !sets[1]) return false;

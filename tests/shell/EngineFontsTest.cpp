@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "base/ErrorLog.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
@@ -72,6 +73,25 @@ TEST(EngineFonts, SettingsFillTheSlots) {
     files.files.clear();
     ApplyFontSettings(r, fonts.slots, files);
     EXPECT_TRUE(fonts.slots.SlotIsBitmapFont(0));
+}
+
+// A font file that does not read leaves the slot a system font of that name
+// and stops nothing: the log says why, the error flag stays down.
+TEST(EngineFonts, AnUnreadableFontFileFallsBackWithoutAnError) {
+    TEngineFonts fonts;
+    TSystemData r;
+    LoadFontTable(r, "font[0].list[0]=system\\font\\pix\r\n", {});
+    r.Font[0].Name = "pix";
+    MemFiles files;
+    files.Add("system\\font\\pix.of", PixelSet().substr(0, 100));
+    ClearErrors();
+    SetErrorFlag(false);
+    ApplyFontSettings(r, fonts.slots, files);
+    EXPECT_FALSE(fonts.slots.SlotIsBitmapFont(0));
+    EXPECT_FALSE(ErrorFlag());
+    ASSERT_EQ(ErrorLines().size(), 1u);
+    EXPECT_NE(ErrorLines()[0].find("pix.of"), std::string::npos);
+    ClearErrors();
 }
 
 }  // namespace

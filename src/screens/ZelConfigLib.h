@@ -108,6 +108,11 @@ public:
     // Ends the dialog: without "設定" the live settings get the copy back.
     // The caller applies all settings afterwards either way.
     void Close();
+    // Close as cancelled, whatever the player chose so far.
+    void Cancel() {
+        accepted_ = false;
+        Close();
+    }
     // Time for the message page's preview: up to 15 ">" type at the text
     // speed in a box at the window opacity, a blinking "_" or "." marks the
     // click wait for the auto-play time, and it starts again.

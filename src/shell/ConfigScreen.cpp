@@ -109,6 +109,10 @@ void KitEventsFromInput(const TInput& in, int32_t& lastX, int32_t& lastY, std::v
         }
 }
 
+void TConfigScreen::Cancel() {
+    if (dialog_) dialog_->Cancel();
+}
+
 int32_t TConfigScreen::Step(int32_t elapsedMs) {
     if (!dialog_) return kScreenClosed;
     dialog_->Tick(elapsedMs);

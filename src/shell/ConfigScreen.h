@@ -44,6 +44,7 @@ public:
 
     void Open(int32_t page, std::function<void(int32_t live)> live) override;
     int32_t Step(int32_t elapsedMs) override;
+    void Cancel() override;
 
     TZelConfig* Dialog() { return dialog_.get(); }
 

@@ -8,6 +8,7 @@
 
 #include "base/AtomicFile.h"
 #include "base/ErrorLog.h"
+#include "base/HostPath.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "platform/Clock.h"
@@ -30,13 +31,24 @@ TMainWindow::TMainWindow(TPlatform platform, TEngineFactory factory, std::string
 
 TMainWindow::~TMainWindow() { Shutdown(); }
 
-std::string TMainWindow::HostPath(const std::string& relative) const {
-    return root_.empty() ? relative : root_ + "/" + relative;
+namespace {
+
+// A file of the game's folders under root: the folders and the file as the
+// disk spells them in any case ("Config.txt" is the settings file too), the
+// missing ones as written.
+std::string UnderRoot(const std::string& root, const std::string& relative) {
+    if (relative != ".")
+        if (auto p = THostPaths(root.empty() ? "." : root).ForWriting(relative)) return *p;
+    return root.empty() ? relative : root + "/" + relative;
 }
+
+}  // namespace
+
+std::string TMainWindow::HostPath(const std::string& relative) const { return UnderRoot(root_, relative); }
 
 std::string TMainWindow::WritablePath(const std::string& relative) const {
     if (writable_.empty()) return HostPath(relative);
-    return writable_ + "/" + relative;
+    return UnderRoot(writable_, relative);
 }
 
 void TMainWindow::FatalText(const std::string& sjisText) {
@@ -209,6 +221,8 @@ void TMainWindow::RequestClose() {
         closing_ = true;
         return;
     }
+    // The configuration dialog owns the close while it is open: it cancels.
+    if (system_->CancelConfig()) return;
     const std::string& label = ActiveSettings().FormCloseEventLabel;
     if (label.empty()) {
         busy_ = true;
@@ -261,6 +275,7 @@ void TMainWindow::Shutdown() {
     if (shutDown_) return;
     shutDown_ = true;
     if (system_) {
+        system_->CancelConfig();
         SaveUserSettingsFile(ActiveSettings(), WritablePath("GameData/System/config.txt"));
         ::unlink(WritablePath("SaveData/BackUpSaveData.svd").c_str());
     }

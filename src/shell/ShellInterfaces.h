@@ -153,6 +153,9 @@ public:
     virtual ~IConfigScreen() = default;
     virtual void Open(int32_t page, std::function<void(int32_t live)> live) = 0;
     virtual int32_t Step(int32_t elapsedMs) = 0;
+    // Ends the open dialog as a cancel does: the live settings get back
+    // what they were when it opened.
+    virtual void Cancel() = 0;
 };
 
 class IMoviePlayer {

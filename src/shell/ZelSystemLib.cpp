@@ -178,7 +178,17 @@ bool TZelSystem::RunSystemScript(const std::string& label) {
     return true;
 }
 
+bool TZelSystem::CancelConfig() {
+    if (mode_ != SystemMode::Config || !configOpen_ || !config_) return false;
+    config_->Cancel();
+    configOpen_ = false;
+    ApplyAllSettings();
+    SetMode(SystemMode::Game);
+    return true;
+}
+
 void TZelSystem::Reset(const std::string& label, const std::string& file) {
+    CancelConfig();
     SetActive(true);
     ClearErrors();
     if (system_) system_->ResetScript();

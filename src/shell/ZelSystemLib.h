@@ -100,6 +100,10 @@ public:
     void SetFixedFrameStep(int32_t ms) { fixedStep_ = ms; }
     void Present(bool force);
     void Reset(const std::string& label = {}, const std::string& file = {});
+    // An open configuration dialog that the game leaves another way (a
+    // reset, the window closed, the end of the run) ends as cancelled: its
+    // edits are taken back and the settings applied. True when one was open.
+    bool CancelConfig();
     bool RunSystemScript(const std::string& label);
     void SetActive(bool active);
     bool Active() const { return active_; }

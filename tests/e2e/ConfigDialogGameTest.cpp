@@ -103,6 +103,25 @@ TEST(ConfigDialogGame, EscapePutsEverySettingBack) {
     fs::remove_all(work);
 }
 
+// A run that ends while the dialog is still open takes its edits back: the
+// music was lowered on the volume page, but config.txt keeps it at full.
+TEST(ConfigDialogGame, ADialogLeftOpenAtTheEndKeepsNothing) {
+    const auto work = WorkFolder("configdialog_open");
+    std::string input;
+    ASSERT_TRUE(zel::ReadWholeFile(GameFile("configdialog", "play.txt"), input));
+    input = input.substr(0, input.find("# Down past"));
+    const fs::path play = work / "open.txt";
+    ASSERT_TRUE(zel::AtomicWriteFile(play.string(), input));
+    const RunResult r =
+        RunGame("configdialog", work, {.frames = 45, .step = 100, .input = play.string(), .shots = {{44, "open.png"}}});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(DialogShown(r.pngs[0])) << "the run ends with the dialog open";
+    std::string config;
+    ASSERT_TRUE(zel::ReadWholeFile((work / "game" / "GameData" / "System" / "config.txt").string(), config));
+    EXPECT_NE(config.find("BGMVolume=255\r\n"), std::string::npos) << config;
+    fs::remove_all(work);
+}
+
 // A game that does not skip the start-up settings dialog starts headless all
 // the same (no player to ask: the settings as they are), and its settings
 // are written as at every start.

@@ -39,6 +39,8 @@ struct FakeConfig : IConfigScreen {
         if (whileOpen) whileOpen();
         return left-- > 0 ? kScreenOpen : kScreenClosed;
     }
+    int32_t cancelled = 0;
+    void Cancel() override { ++cancelled; }
 };
 
 struct Rig {

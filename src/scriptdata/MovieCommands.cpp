@@ -57,7 +57,7 @@ bool MovieCommand(ICommandContext& s, TZelDirectShowPlayer* p) {
         case Cmd("?v"): s.AnswerInts({p ? p->Volume() : 0}); return true;
         case Cmd("?p"): s.AnswerInts({p && p->State() == 2 ? 1 : 0}); return true;
         case Cmd("?sk"): s.AnswerInts({p ? p->Position() : 0}); return true;
-        case Cmd("tt"):
+        case Cmd("tt"): s.SetResultInt(p ? p->Length() : 0); return true;  // no clear: not a "?" word
         case Cmd("?tt"): s.AnswerInts({p ? p->Length() : 0}); return true;
         case Cmd("?pp"): s.AnswerInts({p ? p->X() : 0, p ? p->Y() : 0}); return true;
         case Cmd("?ss"): s.AnswerInts({p ? p->Width() : 0, p ? p->Height() : 0}); return true;

@@ -42,7 +42,8 @@ bool EffectCommand(ICommandContext& s, TZelGraphic& g) {
                 }
             } else if (form == 2) {
                 const auto colour = static_cast<uint32_t>(arg(3));
-                const auto blend = static_cast<uint8_t>(std::clamp(arg(4), 0, 255));
+                // Kept as a byte: -1 is 255 (draws nothing), 256 is 0.
+                const auto blend = static_cast<uint8_t>(arg(4));
                 const int32_t l = layer(5);
                 if (in) {
                     g.ColourFade(0, l, blend, colour);

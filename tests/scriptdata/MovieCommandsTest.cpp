@@ -77,6 +77,9 @@ TEST_F(MovieWords, DriveThePlayerAndAnswerItsState) {
     ASSERT_TRUE(Run(reg, {"?ss"}));
     EXPECT_EQ(c_.ints[0], 64);
     EXPECT_EQ(c_.ints[1], 48);
+    // "tt" is no query word: it writes its answer without clearing the rest.
+    ASSERT_TRUE(Run(reg, {"tt"}));
+    EXPECT_EQ(c_.ints[1], 48);
 
     const struct {
         const char* value;

@@ -86,6 +86,11 @@ TEST_F(ScreenObjects, FadeFormsChooseTheTransition) {
     Run("\\scp,e\\i\\fdo,2,1000,$FF000000,0");
     EXPECT_EQ(G().StartColour(), 0x00000000u);
     EXPECT_EQ(G().TargetColour(), 0xFF000000u);
+    // The blend index is a byte: -1 is 255 (draws nothing), 256 is 0.
+    for (const auto& [given, kept] : {std::pair{"-1", 255}, {"256", 0}, {"6", 6}}) {
+        Run(std::string("\\scp,e\\i\\fdo,2,1000,$FF000000,") + given);
+        EXPECT_EQ(G().BlendIndex(), kept) << given;
+    }
     // A wipe only fades in; other forms only skip the next frame's time.
     Run("\\scp,e\\i\\fdo,0,500,\"x.b\"\\fdi,7,500\\fdi,-1,500");
     EXPECT_EQ(G().Kind(), tkNone);

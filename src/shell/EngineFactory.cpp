@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "base/MemStream.h"
 #include "base/MiscMath.h"
@@ -98,11 +99,16 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
         utilities.packOpen = [packs](int32_t n) { return packs->IsPackLoaded(n); };
     return [&storage, regexp, plugins, display, dialogs, input, sound, fonts, utilities, movie,
             pages = platform.pagesFinished](TZelSystem& sys, IEngineScript* parent) -> std::unique_ptr<IEngineScript> {
-        // The save folder is made at the game script's set-up; without it the engine cannot start.
-        if (!parent && ::mkdir(sys.SaveFolder().c_str(), 0755) != 0 && errno != EEXIST) {
+        // The save folder is made at the game script's set-up; without it
+        // (a file of that name too) there is no game script, and the engine
+        // does not start.
+        struct stat st {};
+        if (!parent && ((::mkdir(sys.SaveFolder().c_str(), 0755) != 0 && errno != EEXIST) ||
+                        ::stat(sys.SaveFolder().c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
             const TMessageTable& m = Messages();
             if (dialogs) dialogs->Message(m.Text("SaveDirectoryERROR"), m.Text("OK"));
-            throw EFatal("SaveDirectoryERROR: cannot create " + sys.SaveFolder());
+            std::fprintf(stderr, "zel: cannot make the save folder %s\n", sys.SaveFolder().c_str());
+            return nullptr;
         }
         auto script =
             std::make_unique<TEngineScript>(storage, regexp.get(), plugins->Rewriter(),

@@ -207,6 +207,41 @@ TEST(Startup, AHeadlessFrameFollowsTheFrameLimitTheGameSets) {
     fs::remove_all(work);
 }
 
+// A save folder that cannot be made (a file holds its name) stops the start:
+// the game would run without ever saving.
+TEST(Startup, AFileInPlaceOfTheSaveFolderStopsTheStart) {
+    const fs::path work = WorkFolder("startup_savefile");
+    const fs::path root = MakeGame(work, {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
+                                          {"StartUp.s", "@@reset\r\n\\go,@@top\r\n@@top\r\n\\wait,100000\r\n"}});
+    ASSERT_TRUE(AtomicWriteFile((root / "SaveData").string(), "not a folder"));
+    const RunResult r = RunZel(root, work, 5);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("save folder"), std::string::npos) << r.err;
+    std::string kept;
+    EXPECT_TRUE(ReadWholeFile((root / "SaveData").string(), kept));
+    EXPECT_EQ(kept, "not a folder");
+    fs::remove_all(work);
+}
+
+// The player's settings file is found in any case, and written back there.
+TEST(Startup, TheSettingsFileIsFoundInAnyCase) {
+    const fs::path work = WorkFolder("startup_configcase");
+    const fs::path root = MakeGame(work, {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
+                                          {"StartUp.s",
+                                           "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,n\r\n@@loop\r\n\\cal,n=n+1\r\n"
+                                           "\\wait,100\r\n\\go,@@loop\r\n"}});
+    fs::create_directories(root / "GameData" / "System");
+    ASSERT_TRUE(AtomicWriteFile((root / "GameData" / "System" / "Config.txt").string(), "FPSLimit=10\r\n"));
+    const RunResult r = RunZel(root, work, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_GE(std::stoi("0" + DumpValue(r.dump, "n")), 15) << "100 ms frames from the settings";
+    EXPECT_FALSE(fs::exists(root / "GameData" / "System" / "config.txt")) << "no second file beside it";
+    std::string text;
+    ASSERT_TRUE(ReadWholeFile((root / "GameData" / "System" / "Config.txt").string(), text));
+    EXPECT_NE(text.find("FPSLimit=10\r\n"), std::string::npos) << text;
+    fs::remove_all(work);
+}
+
 // View mode (the player's "hide the windows") leaves out the fixed pass:
 // every object on layer 1000 and above goes, those below stay.
 TEST(Startup, ViewModeHidesTheObjectsOfTheFixedPass) {

@@ -76,14 +76,14 @@ TEST(ScrollBarGame, TheKnobFollowsADragByThePointersTravel) {
         RunGame("scrolldrag", work,
                 {.frames = 16, .step = 100, .input = GameFile("scrolldrag", "play.txt"), .shots = {{11, "s11.png"}}});
     ASSERT_EQ(r.status, 0) << r.err;
-    // Value = pointer x - 30 (tick t runs in frame t + 1): the press at 60,
-    // the drag through 80 and 110 to 160; a move without the button
-    // afterwards leaves it there.
-    EXPECT_EQ(At(r.dump, "value", 4), "0");
-    EXPECT_EQ(At(r.dump, "value", 5), "30");
-    EXPECT_EQ(At(r.dump, "value", 6), "50");
-    EXPECT_EQ(At(r.dump, "value", 7), "80");
-    EXPECT_EQ(At(r.dump, "value", 8), "130");
+    // Value = pointer x - 30 (tick t runs in frame t: loading the bar does
+    // not skip the first frame's time): the press at 60, the drag through 80
+    // and 110 to 160; a move without the button afterwards leaves it there.
+    EXPECT_EQ(At(r.dump, "value", 5), "0");
+    EXPECT_EQ(At(r.dump, "value", 6), "30");
+    EXPECT_EQ(At(r.dump, "value", 7), "50");
+    EXPECT_EQ(At(r.dump, "value", 8), "80");
+    EXPECT_EQ(At(r.dump, "value", 9), "130");
     EXPECT_EQ(At(r.dump, "value", 14), "130");
     // The knob (yellow) is drawn centred on x 160.
     const Picture p = Decoded(r.pngs[0]);

@@ -40,6 +40,7 @@ struct TTextViewRequest {
     std::string group;             // the frame's caption around the text
     std::string copy, ok, cancel;  // button captions; an empty one hides its button
     bool editable = false;
+    int32_t width = 0, height = 0;  // the least client size; 0: the viewer's own
 };
 
 // The platform's file dialogs ("o" and "s" of the standard dialog object).

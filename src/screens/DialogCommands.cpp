@@ -5,6 +5,7 @@
 #include "base/Sjis.h"
 #include "base/SjisText.h"
 #include "platform/Dialogs.h"
+#include "screens/DialogModel.h"
 #include "screens/EngineDialogs.h"
 #include "screens/ZelTextDialog.h"
 #include "scriptdata/ObjectCommands.h"
@@ -17,12 +18,13 @@ namespace {
 
 constexpr uint8_t kKindTextDialog = 22, kKindStandardDialogs = 33;
 
-// The caption of one dialog: the title argument, or the application title
-// when it is empty; the host's title comes back afterwards.
+// The caption of one dialog: the title argument ("%%%app" in it the
+// application title), or the application title when it is empty; the host's
+// title comes back afterwards.
 class TCaption {
 public:
     TCaption(IDialogHost& host, const std::string& title) : host_(host), saved_(host.Title()) {
-        if (!title.empty()) host_.SetTitle(title);
+        if (!title.empty()) host_.SetTitle(ApplyCaption(title, saved_));
     }
     ~TCaption() { host_.SetTitle(saved_); }
 
@@ -103,7 +105,8 @@ bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogH
             return true;
         }
         case Cmd("t"): {
-            const TPlainTextAnswer a = ShowPlainTextInput(*host, text, title, c.StrArg(3), c.StrArg(4), c.StrArg(5));
+            // The caption is the host's title now (TCaption above).
+            const TPlainTextAnswer a = ShowPlainTextInput(*host, text, "", c.StrArg(3), c.StrArg(4), c.StrArg(5));
             c.SetResultInt(a.accepted);
             c.SetResultStr(a.text);
             return true;
@@ -117,12 +120,14 @@ bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogH
     // a dialog command does not fail.
     if (!list) return true;
     TTextViewRequest view;
-    view.caption = title;
+    // The caption is the host's title now (TCaption above).
     view.group = c.StrArg(3);
     view.copy = c.StrArg(4);
     view.ok = c.StrArg(5);
     view.cancel = c.StrArg(6);
     view.editable = c.IntArg(7) == 1;
+    view.width = c.IntArg(8);
+    view.height = c.IntArg(9);
     std::string whole;
     for (const std::string& line : list->List.Items()) {
         if (!whole.empty()) whole += "\r\n";

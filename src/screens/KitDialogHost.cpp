@@ -142,6 +142,8 @@ int TKitDialogHost::TextView(const TTextViewRequest& request, std::string& text)
     content.hasView = true;
     content.viewText = text;
     content.viewEditable = request.editable;
+    content.viewWidth = request.width;
+    content.viewHeight = request.height;
     if (!request.copy.empty()) content.buttons.push_back(MakeButton(request.copy, kCopyResult));
     if (!request.ok.empty()) content.buttons.push_back(MakeButton(request.ok, 1));
     if (!request.cancel.empty()) content.buttons.push_back(MakeButton(request.cancel, 0));

@@ -195,6 +195,12 @@ bool TMainWindow::Idle() {
         StopIfChecksumFailed();
         return true;
     }
+    // The game may retitle itself ("tc"): the dialogs and the tray tip follow.
+    if (const std::string& title = ActiveSettings().GameTitle; title != appTitle_) {
+        appTitle_ = title;
+        platform_.dialogs->SetTitle(title);
+        if (tray_) tray_->SetTip(title);
+    }
     try {
         const uint8_t mode = system_->Tick();
         StopIfChecksumFailed();

@@ -81,6 +81,7 @@ private:
     TEngineFactory factory_;
     std::string root_;
     std::string writable_;
+    std::string appTitle_;  // the title the dialogs and the tray tip show
     int state_ = 0;
     bool busy_ = false;
     bool closing_ = false;

@@ -98,6 +98,15 @@ void TSdlWindow::SetCaption(const std::string& c) {
     SDL_SetWindowTitle(window_, SjisToUtf8(c).c_str());
 }
 
+void TSdlWindow::SetIcon(const std::vector<uint32_t>& argb, int width, int height) {
+    if (width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height)) return;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb.data()), width, height, 32,
+                                                        width * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return;
+    SDL_SetWindowIcon(window_, s);  // SDL keeps its own copy
+    SDL_FreeSurface(s);
+}
+
 void TSdlWindow::SetClientSize(int w, int h) { SDL_SetWindowSize(window_, w, h); }
 
 void TSdlWindow::CentreOnDesktop() { SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED); }

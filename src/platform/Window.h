@@ -41,6 +41,8 @@ public:
     virtual ~IWindow() = default;
     virtual void SetCaption(const std::string& sjisCaption) = 0;
     virtual std::string Caption() const = 0;
+    // The window's icon: width x height pixels, 0xAARRGGBB, row by row.
+    virtual void SetIcon(const std::vector<uint32_t>& argb, int width, int height) = 0;
     virtual void SetClientSize(int width, int height) = 0;
     virtual void CentreOnDesktop() = 0;
     virtual void Show() = 0;
@@ -65,6 +67,11 @@ class THeadlessWindow final : public IWindow {
 public:
     void SetCaption(const std::string& c) override { caption_ = c; }
     std::string Caption() const override { return caption_; }
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override {
+        icon_ = argb;
+        iconWidth_ = width;
+        iconHeight_ = height;
+    }
     void SetClientSize(int w, int h) override {
         width_ = w;
         height_ = h;
@@ -101,9 +108,14 @@ public:
     int TimesRaised() const { return raised_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
+    const std::vector<uint32_t>& Icon() const { return icon_; }
+    int IconWidth() const { return iconWidth_; }
+    int IconHeight() const { return iconHeight_; }
 
 private:
     std::string caption_;
+    std::vector<uint32_t> icon_;
+    int iconWidth_ = 0, iconHeight_ = 0;
     int width_ = 0, height_ = 0;
     bool showing_ = false, active_ = true, minimized_ = false, closed_ = false;
     int raised_ = 0;
@@ -121,6 +133,7 @@ public:
 
     void SetCaption(const std::string& c) override;
     std::string Caption() const override { return caption_; }
+    void SetIcon(const std::vector<uint32_t>& argb, int width, int height) override;
     void SetClientSize(int w, int h) override;
     void CentreOnDesktop() override;
     void Show() override;

@@ -11,6 +11,8 @@
 #include "base/HostPath.h"
 #include "base/MemStream.h"
 #include "base/Sjis.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/IcoReader.h"
 #include "platform/Clock.h"
 #include "platform/Devices.h"
 #include "platform/Dialogs.h"
@@ -103,6 +105,16 @@ void TMainWindow::StartUp() {
     // A file dialog a script opens starts among the game's own writable files.
     platform_.dialogs->SetFileHome(WritablePath("."));
     platform_.window->SetCaption(cfg.GameTitle);
+    // The game's icon, when it has one it can read (a damaged one is passed over).
+    if (auto icon = storage_->OpenGameFile("system\\etc\\icon.ico")) {
+        TARGB8888 img;
+        if (DecodeIco(icon->Data(), icon->Size(), img)) {
+            std::vector<uint32_t> argb;
+            argb.reserve(size_t(img.Width()) * size_t(img.Height()));
+            for (int32_t y = 0; y < img.Height(); ++y) argb.insert(argb.end(), img.Row(y), img.Row(y) + img.Width());
+            platform_.window->SetIcon(argb, img.Width(), img.Height());
+        }
+    }
     // S5: the system-information module is linked in.
     // S6-S9: user settings, forced window mode, the start-up dialog.
     // The player's settings: the writable copy when there is one, else what

@@ -12,6 +12,7 @@
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "graphics/ARGB8888Lib.h"
+#include "graphics/IcoReader.h"
 #include "graphics/ImageFileError.h"
 #include "graphics/ImageFiles.h"
 #include "graphics/JpegCodec.h"
@@ -857,6 +858,124 @@ TEST(ImageFiles, TruncatedAndMutatedFilesFailCleanly) {
             TryLoad(img, v, name, &quiet);
         }
     }
+}
+
+// ---------------------------------------------------------------- ICO
+
+// A bitmap icon image: header (height doubled), palette, colour rows and
+// mask rows, both bottom-up and padded to 4 bytes. pixels are B,G,R(,A)
+// bytes of each row from the top; mask bits 1 = transparent.
+std::vector<uint8_t> IconBitmap(int w, int h, int bits, const std::vector<uint32_t>& palette,
+                                const std::vector<std::vector<uint8_t>>& rows,
+                                const std::vector<std::vector<uint8_t>>& mask) {
+    std::vector<uint8_t> out(40, 0);
+    auto put32 = [&out](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
+    };
+    put32(0, 40), put32(4, uint32_t(w)), put32(8, uint32_t(2 * h)), put32(32, uint32_t(palette.size()));
+    out[12] = 1, out[14] = uint8_t(bits);
+    for (uint32_t c : palette)
+        for (int i = 0; i < 4; ++i) out.push_back(uint8_t(c >> (8 * i)));
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<uint8_t> r = rows[size_t(y)];
+        r.resize((r.size() + 3) / 4 * 4, 0);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    for (int y = h - 1; y >= 0; --y) {
+        std::vector<uint8_t> r = mask[size_t(y)];
+        r.resize(4, 0);
+        out.insert(out.end(), r.begin(), r.end());
+    }
+    return out;
+}
+
+// An icon file holding the images, each entry naming width x height and bits.
+struct IconImage {
+    int w, h, bits;
+    std::vector<uint8_t> bytes;
+};
+std::vector<uint8_t> IconFile(const std::vector<IconImage>& images) {
+    std::vector<uint8_t> out = {0, 0, 1, 0, uint8_t(images.size()), 0};
+    size_t at = 6 + 16 * images.size();
+    for (const IconImage& i : images) {
+        const uint8_t e[16] = {uint8_t(i.w),
+                               uint8_t(i.h),
+                               0,
+                               0,
+                               1,
+                               0,
+                               uint8_t(i.bits),
+                               0,
+                               uint8_t(i.bytes.size()),
+                               uint8_t(i.bytes.size() >> 8),
+                               0,
+                               0,
+                               uint8_t(at),
+                               uint8_t(at >> 8),
+                               0,
+                               0};
+        out.insert(out.end(), e, e + 16);
+        at += i.bytes.size();
+    }
+    for (const IconImage& i : images) out.insert(out.end(), i.bytes.begin(), i.bytes.end());
+    return out;
+}
+
+TEST(IcoFiles, TheLargestImageComesOutWithItsTransparency) {
+    // 2 x 2, 24 bits: red, green / blue, white; the mask clears the top right.
+    const auto rgb = IconBitmap(2, 2, 24, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 255, 255, 255}}, {{0x40}, {0x00}});
+    // 1 x 1, 32 bits with its own alpha: smaller, so not chosen.
+    const auto small = IconBitmap(1, 1, 32, {}, {{1, 2, 3, 0x80}}, {{0x00}});
+    TARGB8888 img;
+    auto file = IconFile({{1, 1, 32, small}, {2, 2, 24, rgb}});
+    ASSERT_TRUE(DecodeIco(file.data(), file.size(), img));
+    ASSERT_EQ(img.Width(), 2);
+    ASSERT_EQ(img.Height(), 2);
+    EXPECT_EQ(img.Row(0)[0], 0xFFFF0000u);
+    EXPECT_EQ(img.Row(0)[1] >> 24, 0u) << "masked";
+    EXPECT_EQ(img.Row(1)[0], 0xFF0000FFu);
+    EXPECT_EQ(img.Row(1)[1], 0xFFFFFFFFu);
+
+    // 32 bits keep their alpha; all-zero alpha takes the mask.
+    file = IconFile({{1, 1, 32, small}});
+    ASSERT_TRUE(DecodeIco(file.data(), file.size(), img));
+    EXPECT_EQ(img.Row(0)[0], 0x80030201u);
+    file = IconFile({{1, 1, 32, IconBitmap(1, 1, 32, {}, {{1, 2, 3, 0}}, {{0x00}})}});
+    ASSERT_TRUE(DecodeIco(file.data(), file.size(), img));
+    EXPECT_EQ(img.Row(0)[0], 0xFF030201u);
+
+    // A palette image, and a PNG image.
+    file = IconFile({{2, 1, 8, IconBitmap(2, 1, 8, {0x00112233u, 0x00445566u}, {{1, 0}}, {{0x00}})}});
+    ASSERT_TRUE(DecodeIco(file.data(), file.size(), img));
+    EXPECT_EQ(img.Row(0)[0], 0xFF445566u);
+    EXPECT_EQ(img.Row(0)[1], 0xFF112233u);
+    const std::vector<uint8_t> png = MakePng(PngCases()[1].layout);
+    file = IconFile({{2, 1, 32, png}});
+    ASSERT_TRUE(DecodeIco(file.data(), file.size(), img));
+    EXPECT_EQ(img.Row(0)[0], PngCases()[1].want[0]);
+}
+
+TEST(IcoFiles, TheDemosIconReads) {
+    const auto bytes = ReadFileBytes(std::string(ZEL_SOURCE_DIR) + "/games/demo/system/etc/icon.ico");
+    TARGB8888 img;
+    ASSERT_TRUE(DecodeIco(bytes.data(), bytes.size(), img));
+    EXPECT_EQ(img.Width(), 32);
+    EXPECT_EQ(img.Row(0)[0] >> 24, 0u) << "a transparent corner";
+    EXPECT_EQ(img.Row(16)[8] >> 24, 255u) << "the moon";
+}
+
+TEST(IcoFiles, DamagedIconsAreRefusedAndLeaveThePictureAlone) {
+    const auto good = IconFile({{1, 1, 32, IconBitmap(1, 1, 32, {}, {{1, 2, 3, 0x80}}, {{0x00}})}});
+    TARGB8888 img;
+    img.NewImage(3, 3);
+    for (size_t cut = 0; cut < good.size(); ++cut) EXPECT_FALSE(DecodeIco(good.data(), cut, img)) << cut;
+    std::vector<uint8_t> cursor = good;
+    cursor[2] = 2;
+    EXPECT_FALSE(DecodeIco(cursor.data(), cursor.size(), img));
+    std::vector<uint8_t> huge = good;
+    huge[6 + 16 + 4] = 0xFF, huge[6 + 16 + 5] = 0xFF;  // 65535 wide
+    EXPECT_FALSE(DecodeIco(huge.data(), huge.size(), img));
+    EXPECT_EQ(img.Width(), 3);
 }
 
 }  // namespace

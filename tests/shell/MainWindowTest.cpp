@@ -123,6 +123,30 @@ TEST(MainWindowStartUp, RunsTheStartUpScriptWithTheGameSettings) {
     EXPECT_TRUE(a.display.Pack().Settings().highColour);  // ColorMode defaults to 1
 }
 
+// The game's icon becomes the window's; a damaged one is passed over.
+TEST(MainWindowStartUp, TheGamesIconBecomesTheWindowsIcon) {
+    for (const bool damaged : {false, true}) {
+        App app;
+        // One 1 x 1 32-bit image: a blue pixel at alpha 0x80.
+        std::string ico("\0\0\1\0\1\0", 6);
+        const std::string bmp = std::string("\x28\0\0\0\1\0\0\0\2\0\0\0\1\0\x20\0", 16) + std::string(24, '\0') +
+                                std::string("\xff\0\0\x80", 4) + std::string(4, '\0');
+        ico += std::string("\1\1\0\0\1\0\x20\0", 8);
+        ico += char(bmp.size()), ico += std::string(3, '\0'), ico += char(22), ico += std::string(3, '\0');
+        ico += damaged ? bmp.substr(0, 30) : bmp;
+        app.files["system\\etc\\icon.ico"] = ico;
+        auto w = app.Make();
+        w->Idle();
+        if (damaged) {
+            EXPECT_EQ(app.window.IconWidth(), 0);
+            EXPECT_NE(w->System(), nullptr) << "the game starts all the same";
+        } else {
+            ASSERT_EQ(app.window.IconWidth(), 1);
+            EXPECT_EQ(app.window.Icon(), std::vector<uint32_t>{0x800000FFu});
+        }
+    }
+}
+
 TEST(MainWindowStartUp, ColourModeZeroAsksForTheLowColourModes) {
     App a;
     auto w = a.Make();

@@ -56,33 +56,37 @@ int32_t TKitDialogHost::RunOuter(IKitModal& dialog) {
 
 void TKitDialogHost::Message(const std::string& text, const std::string& button) {
     if (text.empty()) return;
+    TDialogContent c = MakeMessageDialog("", text, button, Title());
     if (!surface_.Ready()) {
-        fallback_.SetTitle(Title());
-        fallback_.Message(text, button);
+        // The plain boxes show the same texts: placeholders filled, default captions.
+        fallback_.SetTitle(c.caption);
+        fallback_.Message(c.text, c.buttons[0].caption);
         return;
     }
-    TKitDialog d(MakeMessageDialog("", text, button, Title()), painter_);
+    TKitDialog d(std::move(c), painter_);
     RunOuter(d);
 }
 
 int TKitDialogHost::Confirm(const std::string& text, const std::string& yes, const std::string& no) {
     if (text.empty()) return 1;
+    TDialogContent c = MakeConfirmDialog("", text, yes, no, Title());
     if (!surface_.Ready()) {
-        fallback_.SetTitle(Title());
-        return fallback_.Confirm(text, yes, no);
+        fallback_.SetTitle(c.caption);
+        return fallback_.Confirm(c.text, c.buttons[0].caption, c.buttons[1].caption);
     }
-    TKitDialog d(MakeConfirmDialog("", text, yes, no, Title()), painter_);
+    TKitDialog d(std::move(c), painter_);
     return RunOuter(d) == 1 ? 1 : 0;
 }
 
 int TKitDialogHost::ConfirmClose(const std::string& text, const std::string& exitCaption,
                                  const std::string& cancelCaption, const std::string& titleCaption) {
     if (text.empty()) return 1;
+    TDialogContent c = MakeExitDialog("", text, exitCaption, cancelCaption, titleCaption, Title());
     if (!surface_.Ready()) {
-        fallback_.SetTitle(Title());
-        return fallback_.ConfirmClose(text, exitCaption, cancelCaption, titleCaption);
+        fallback_.SetTitle(c.caption);
+        return fallback_.ConfirmClose(c.text, c.buttons[0].caption, c.buttons[2].caption, c.buttons[1].caption);
     }
-    TKitDialog d(MakeExitDialog("", text, exitCaption, cancelCaption, titleCaption, Title()), painter_);
+    TKitDialog d(std::move(c), painter_);
     return RunOuter(d);
 }
 
@@ -108,11 +112,12 @@ int TKitDialogHost::TextInput(const TTextInputRequest& request, std::string& tex
 int TKitDialogHost::Confirm3(const std::string& text, const std::string& yes, const std::string& no,
                              const std::string& cancel) {
     if (text.empty()) return 1;
+    TDialogContent c = MakeConfirm3Dialog("", text, yes, no, cancel, Title());
     if (!surface_.Ready()) {
-        fallback_.SetTitle(Title());
-        return fallback_.Confirm3(text, yes, no, cancel);
+        fallback_.SetTitle(c.caption);
+        return fallback_.Confirm3(c.text, c.buttons[0].caption, c.buttons[1].caption, c.buttons[2].caption);
     }
-    TKitDialog d(MakeConfirm3Dialog("", text, yes, no, cancel, Title()), painter_);
+    TKitDialog d(std::move(c), painter_);
     return RunOuter(d);
 }
 

@@ -168,9 +168,9 @@ bool TMessageLib::Ruby(std::string_view base, std::string_view ruby) {
         QueueSide(base);
         return true;
     }
-    if (wait_ > 0) return false;
-    // The base wraps and turns the page as one character would.
-    if (charsOnLine_ > 0 && Overflows(base.size())) {
+    // The base wraps and turns the page as one character would. The reading
+    // does not wait for a running wait: only the base's characters do.
+    if ((charsOnLine_ > 0 || PenPastLineStart()) && Overflows(base.size())) {
         NewLine(0);
         return false;
     }

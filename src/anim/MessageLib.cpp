@@ -91,29 +91,21 @@ void TMessageLib::Update(uint32_t mask, int32_t elapsedMs) {
     if (state_ == kIdle) {
         Step(false);
     } else if (state_ == kTyping) {
-        int32_t left = elapsed;
         if (wait_ > 0) {
-            const int32_t spent = std::min(wait_, left);
-            wait_ -= spent;
-            left -= spent;
-        }
-        if (wait_ == 0) {
-            accumulator_ = SatInt32(int64_t{accumulator_} + left);
+            // A running wait takes the frame's time; typing goes on in the
+            // frame after it ends.
+            wait_ = std::max(0, wait_ - elapsed);
+        } else {
+            accumulator_ = SatInt32(int64_t{accumulator_} + elapsed);
             // The speed is read again for every character: a "[spd]" code
             // typed in this frame sets the pace of the characters after it.
+            // A step that meets a wait types nothing, and the steps after it
+            // in this frame find the wait running: its time is spent.
             for (int i = 0; i < 4096 && accumulator_ >= Speed(); ++i) {
-                const int32_t speed = Speed();
-                accumulator_ -= speed;
+                accumulator_ -= Speed();
                 Step(false);
                 if (state_ != kTyping) {
                     accumulator_ = 0;
-                    break;
-                }
-                // A step stopped by a wait typed nothing: its time is given
-                // back, so the character after "[w,500]" comes 500 ms after
-                // it would have come without the wait.
-                if (wait_ > 0) {
-                    accumulator_ += speed;
                     break;
                 }
             }
@@ -445,11 +437,12 @@ bool TMessageLib::DrawChar(std::string_view ch, bool lineEmpty) {
     if (limit_ != 0 && int64_t{limit_} < (3 * int64_t{Scaled(pitchX_)} + 3 * int64_t{Scaled(charW_)}) / 2 + sinceLimit_)
         return true;
     if (wait_ > 0) return false;
-    // An empty line takes any character, clipped if it must be: wrapping it
-    // would never make it fit. An opening quote outdented at the start of a
-    // line already counts as on it, but the line was empty: wrapping it would
-    // start the same line again for ever.
-    if (!lineEmpty && Overflows(ch.size())) {
+    // An empty line whose pen is where a new line puts it takes any
+    // character, clipped if it must be: wrapping it would never make it fit.
+    // An opening quote outdented at the start of a line already counts as on
+    // it, but the line was empty: wrapping it would start the same line again
+    // for ever. A pen moved along the line ("p", "i" and the like) wraps.
+    if ((!lineEmpty || PenPastLineStart()) && Overflows(ch.size())) {
         if (MayNotEndLine(ch)) {
             NewLine(0);
             return false;

@@ -44,6 +44,7 @@
 // of the page is then not replayed).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -271,6 +272,8 @@ private:
     int32_t AreaHeight() const { return areaH_; }
     bool AreaEmpty() const { return areaW_ == 0 || areaH_ == 0; }
     int32_t& Along() { return vertical_ ? penY_ : penX_; }
+    // The pen lies further along than a new line would put it.
+    bool PenPastLineStart() const { return (vertical_ ? penY_ : penX_) > std::max(0, hangOffset_); }
     int32_t AlongExtent() const { return vertical_ ? areaH_ : areaW_; }
     int32_t TextWidth(std::string_view text) const;
     // Hands the page typed so far to pageFinished (once).

@@ -90,6 +90,7 @@ TEST_F(MessageWindow, MarginTable) {
         {"an opening quote wraps", Times(A, 5) + Open, 32, 32},
         {"a full-width space hangs", Times(A, 5) + WideSpace + WideSpace, 224, 0},
         {"a half-width space hangs", Times(A, 5) + " ", 176, 0},
+        {"a pen moved near the margin wraps the line's first character", "[p,170,0]" + A, 32, 32},
     };
     for (const Case& c : cases) {
         win->Clear();
@@ -181,7 +182,9 @@ TEST_F(MessageWindow, WaitDelaysExactlyAndIsIgnoredWhenInstant) {
     win->Clear();
     win->AddText("[spd,50]" + A + "[w,500]" + I);
     const int waited = TimeUntilDrawn(2);
-    EXPECT_EQ(waited - plain, 500);
+    // The step that meets the wait types nothing: the character after it
+    // comes a speed's time after the wait ends.
+    EXPECT_EQ(waited - plain, 550);
 
     win->Clear();
     Type("[spd,50]" + A + "[w,500]" + I);
@@ -237,6 +240,14 @@ TEST_F(MessageWindow, RubyOverItsBase) {
     Type(setup + "[rb," + Kan + "," + Ka + N + Zi + "]");
     EXPECT_EQ(Rgb(0, 10), 0xFF0000u);
     EXPECT_EQ(Rgb(35, 10), 0xFF0000u);
+
+    // A running wait holds the base, not its reading.
+    win->Clear();
+    win->AddText("[spd,50]" + setup + "[w,500][rb," + Kan + Ji + "," + Ka + N + Zi + "]");
+    for (int i = 0; i < 10; ++i) win->Update(255, 10);
+    EXPECT_EQ(Rgb(8, 10), 0xFF0000u) << "the reading at once";
+    EXPECT_FALSE(Inked(2, 20)) << "the base after the wait";
+    win->Finish();
 
     // At the margin the base wraps as a whole, ruby and all.
     win->Clear();

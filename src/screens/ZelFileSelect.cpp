@@ -44,7 +44,8 @@ TSaveDate SaveDateOf(double days) {
     TSaveDate d;
     // Far outside any real save time (or not a number): the epoch.
     if (!std::isfinite(days) || days < 0 || days > 3.0e6) return d;
-    const int64_t total = std::llround(days * 86400.0);
+    // Whole milliseconds, then the second the time falls in.
+    const int64_t total = std::llround(days * 86400000.0) / 1000;
     const int64_t whole = total / 86400, secs = total % 86400;
     using namespace std::chrono;
     const year_month_day ymd{sys_days{year{1899} / December / 30} + std::chrono::days{whole}};
@@ -235,7 +236,7 @@ void TZelFileselect::FillButton(IFileEntry& e, bool selectButton, int32_t j, con
     e.SetText({});
     TSlot* slot = selectButton ? &selectedSlot_ : &Slot(j);
     const int32_t number = selectButton ? selectedNumber_ : page_ * slots_ + j;
-    e.SetChecked(!selected_.empty() && slot->name == selected_ && !selectButton);
+    e.SetChecked(!selected_.empty() && slot->name == selected_);
     const TSlot* s = ReadSlot(*slot);
     const std::string& tmpl =
         s ? (selectButton ? selectText_ : existsText_) : (selectButton ? emptySelectText_ : emptyExistsText_);
@@ -357,11 +358,11 @@ void TZelFileselect::ClearSelection() {
 
 void TZelFileselect::Error(const std::string& key) { host_.Message(host_.MessageText(key)); }
 
-void TZelFileselect::Finish(const std::string& file, const std::string& label) {
+void TZelFileselect::Finish(const std::string& file, const std::string& label, bool mute) {
     resultFile_ = file;
     resultLabel_ = label;
     result_ = 1;
-    mute_ = clickMute_;
+    if (mute) mute_ = clickMute_;
 }
 
 void TZelFileselect::DoSave() {
@@ -420,7 +421,13 @@ void TZelFileselect::DoSwap(int32_t target) {
     const std::string other = SlotName(target);
     if (other != selected_) {
         std::string why;
-        if (!SwapSaveFiles(host_.SaveFolder(), selected_, other, &why)) Error("SwapSaveFileError");
+        if (!SwapSaveFiles(host_.SaveFolder(), selected_, other, &why)) {
+            // The step that failed, then the swap.
+            Error(why.find("removed") != std::string::npos          ? "DeleteSaveFileError"
+                  : why.find("cannot be read") != std::string::npos ? "ReadSaveFileError"
+                                                                    : "WriteSaveFileError");
+            Error("SwapSaveFileError");
+        }
         newest_.reset();
     }
     ClearSelection();
@@ -463,11 +470,11 @@ void TZelFileselect::OnClick(size_t i) {
         mute_ = clickMute_;
     } else if (action == "quicksave") {
         const std::string name = QuickSaveName();
-        if (!name.empty()) Finish(name, "*OnQuickSave");
+        if (!name.empty()) Finish(name, "*OnQuickSave", false);  // the quick ones wait for no click mute
     } else if (action == "quickload") {
         const std::string name = QuickLoadChoice();
         if (!name.empty()) {
-            Finish(name, "*OnQuickLoad");
+            Finish(name, "*OnQuickLoad", false);
         } else {
             ClearSelection();
             Rebuild("*Continue");

@@ -160,7 +160,8 @@ private:
     void DoLoad();
     void DoDelete();
     void DoSwap(int32_t target);
-    void Finish(const std::string& file, const std::string& label);
+    // The screen's answer; mute: it comes after the click-mute time.
+    void Finish(const std::string& file, const std::string& label, bool mute = true);
     void Error(const std::string& key);
     // The slot index j of a "dataJ" action on this page, or -1.
     int32_t DataIndex(const std::string& action) const;

@@ -334,6 +334,7 @@ TEST_F(FileSelect, SelectingTwiceSavesAndAnOverwriteIsAsked) {
     EXPECT_TRUE(B(3).checked);
     EXPECT_FALSE(B(6).locked);
     EXPECT_TRUE(B(9).visible);
+    EXPECT_TRUE(B(9).checked) << "the select button shows the selected slot";
     EXPECT_EQ(B(9).text, "sel empty 4");
     Click(3);
     EXPECT_EQ(fs_->Result(), 1);
@@ -371,6 +372,24 @@ TEST_F(FileSelect, LoadNeedsAFileAndTheResultWaitsForTheClickMute) {
     EXPECT_EQ(fs_->Update(50), 0);
     EXPECT_EQ(fs_->Update(50), 1);
     EXPECT_EQ(fs_->ResultLabel(), "*OnLoad");
+}
+
+// Quick save and quick load answer at the next update: no click mute.
+TEST_F(FileSelect, TheQuickActionsAnswerWithoutTheClickMute) {
+    SaveAt("QuickSaveData1.svd", 45000.5);
+    host.files["System\\FileSelect\\SaveLayout.dat"] = Layout(0) + "ClickMuteTime=100\n";
+    fs_ = std::make_unique<TZelFileselect>(host);
+    fs_->Open(true);
+    Click(10);
+    EXPECT_EQ(fs_->Update(16), 1);
+    EXPECT_EQ(fs_->ResultLabel(), "*OnQuickSave");
+    host.files["System\\FileSelect\\LoadLayout.dat"] = Layout(0) + "ClickMuteTime=100\n";
+    fs_ = std::make_unique<TZelFileselect>(host);
+    fs_->Open(false);
+    host.listChoice = 1;
+    Click(11);
+    EXPECT_EQ(fs_->Update(16), 1);
+    EXPECT_EQ(fs_->ResultLabel(), "*OnQuickLoad");
 }
 
 TEST_F(FileSelect, FirstCancelClearsTheSelectionTheSecondLeaves) {
@@ -415,7 +434,7 @@ TEST_F(FileSelect, ASwapThatCannotWriteLosesNeitherSave) {
     Open(true, 0);
     Click(0);
     Click(1);
-    EXPECT_EQ(host.shown, std::vector<std::string>{"SwapSaveFileError"});
+    EXPECT_EQ(host.shown, (std::vector<std::string>{"WriteSaveFileError", "SwapSaveFileError"}));
     EXPECT_EQ(Bytes(0), a);
 
     // A temporary that cannot be written stops the swap before anything changes.

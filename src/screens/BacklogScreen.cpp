@@ -172,11 +172,10 @@ std::vector<int32_t> TZelLog::VisibleEntries(int32_t rows) const {
 }
 
 void TZelLog::ReplayVoice(int32_t entry) {
+    // Every row clicked replays its voice: one without a voice stops the
+    // voice replaying (the voice channel is cleared, then nothing loads).
+    if (!services_.playVoice) return;
     const std::string voice = log_.EntryVoice(entry);
-    // A voice whose name is nothing but an extension has no file to play.
-    const size_t dot = voice.rfind('.');
-    const std::string stem = dot == std::string::npos ? voice : voice.substr(0, dot);
-    if (stem.empty() || stem.back() == '\\' || !services_.playVoice) return;
     TLogVoice v;
     v.file = voice;
     const int64_t actor = services_.actorVolume ? services_.actorVolume(log_.EntryName(entry)) : 255;

@@ -195,12 +195,15 @@ TEST(LogScreen, AClickReplaysTheVoicesOfThePickedRowsThenReachesTheBar) {
     EXPECT_TRUE(s.played.empty());
     s.screen.Step(10, click);
     EXPECT_EQ(w.calls, (std::vector<std::string>{"pointer 150,55 held", "rows", "bar 150,55"}));
-    ASSERT_EQ(s.played.size(), 2u);  // both picks of entry 1, none for entry 9
-    EXPECT_EQ(s.played[0].file, "voice\\v8.ogg");
-    EXPECT_EQ(s.played[0].volume, 200 * 255 / 255);  // Ren's actor volume is 255
-    EXPECT_EQ(s.played[0].seek, 40);
-    EXPECT_EQ(s.played[0].threshold, 30);
-    EXPECT_EQ(s.played[0].gain, 7);
+    // Entry 9 has no voice: its replay is of nothing, which stops a voice
+    // replaying; then both picks of entry 1.
+    ASSERT_EQ(s.played.size(), 3u);
+    EXPECT_EQ(s.played[0].file, "");
+    EXPECT_EQ(s.played[1].file, "voice\\v8.ogg");
+    EXPECT_EQ(s.played[1].volume, 200 * 255 / 255);  // Ren's actor volume is 255
+    EXPECT_EQ(s.played[1].seek, 40);
+    EXPECT_EQ(s.played[1].threshold, 30);
+    EXPECT_EQ(s.played[1].gain, 7);
     // Every scroll reaches the widgets, also one the clamp leaves where it was.
     w.calls.clear();
     s.screen.Step(10, Key(36));
@@ -212,9 +215,10 @@ TEST(LogScreen, AClickReplaysTheVoicesOfThePickedRowsThenReachesTheBar) {
     TZelLog aoi(one,
                 {[&got](const zel::TLogVoice& v) { got.push_back(v); }, nullptr, [](std::string_view) { return 128; }});
     aoi.ReplayVoice(0);
-    aoi.ReplayVoice(1);  // no such entry: no voice
-    ASSERT_EQ(got.size(), 1u);
+    aoi.ReplayVoice(1);  // no such entry: a replay of nothing
+    ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].volume, 200 * 128 / 255);
+    EXPECT_EQ(got[1].file, "");
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "records/RecordCommands.h"
 
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "records/ZelRecords.h"
@@ -15,7 +16,9 @@ namespace {
 // Year, month, day, hour, minute, second of a day count since 1899-12-30.
 void SplitDays(double days, int32_t out[6]) {
     if (!std::isfinite(days) || days < -693593.0 || days > 2958466.0) days = 0;
-    const double secs = std::floor((days - 25569.0) * 86400.0 + 0.5);
+    // Whole milliseconds first (a stored day fraction is never exact), then
+    // the second the time falls in: 10:30:59.7 is second 59.
+    const double secs = std::floor(std::floor((days - 25569.0) * 86400000.0 + 0.5) / 1000.0);
     const time_t t = static_cast<time_t>(secs);
     tm parts{};
     ::gmtime_r(&t, &parts);
@@ -58,7 +61,7 @@ void RegisterRecordCommands(TObjectCommandRegistry& registry, TZelRecords& own, 
                     d.SetThumbnailBmp(thumb);
                     std::string err;
                     r = d.WriteFile(*path, true, true, &err);
-                    if (!r) c.ReportError(std::string("\\c:").append(err));
+                    if (!r) std::fprintf(stderr, "zel: \\c: %s\n", err.c_str());  // answers 0; the game goes on
                 }
                 break;
             }

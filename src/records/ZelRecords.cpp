@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 
@@ -89,7 +90,9 @@ bool TZelRecords::WriteFile(const std::string& path, const std::vector<uint8_t>&
     std::string err;
     if (AtomicWriteFile(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &err))
         return true;
-    if (!quiet || !writeErrorReported_) ReportError(Join({"cannot write ", path, ": ", err}));
+    // A failed write answers false and the game goes on: no script error,
+    // only a line on standard error says why.
+    if (!quiet || !writeErrorReported_) std::fprintf(stderr, "zel: cannot write %s: %s\n", path.c_str(), err.c_str());
     writeErrorReported_ = true;
     return false;
 }
@@ -264,11 +267,11 @@ void TZelRecords::Advance(int32_t elapsedMs) {
     if (!pendingLoad_.empty()) {
         const std::string name = std::move(pendingLoad_);
         pendingLoad_.clear();
-        // The load's answer replaces whatever results the save brought back.
-        if (LoadGame(name)) {
-            script_.ClearResults();
-            script_.SetResultInt(1);
-        }
+        // The load's answer replaces whatever results the save brought back;
+        // a load that fails (the game as it was) answers 0 after all.
+        const bool loaded = LoadGame(name);
+        script_.ClearResults();
+        script_.SetResultInt(loaded ? 1 : 0);
     }
     if (!ready_ || script_.Parent() || elapsedMs <= 0) return;
     sinceSystemData_ += elapsedMs;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "E2eSupport.h"
+#include "base/AtomicFile.h"
 
 namespace fs = std::filesystem;
 
@@ -53,6 +54,41 @@ TEST(SaveGame, LoadingBringsBackTheMomentOfTheSave) {
     // Saving wrote the system data and its copy beside the save.
     EXPECT_TRUE(fs::exists(work / "loaded" / "game" / "SaveData" / "SystemData.dat"));
     EXPECT_TRUE(fs::exists(work / "loaded" / "game" / "SaveData" / "SystemData.dat.bak"));
+    fs::remove_all(work);
+}
+
+// A save the disk refuses (its folder is not there) answers 0 and the game
+// goes on; a save whose header reads but whose body does not loads nothing
+// and answers 0 too.
+TEST(SaveGame, AFailedSaveOrLoadAnswersZeroAndTheGamePlaysOn) {
+    const auto work = WorkFolder("save_fail");
+    const fs::path root = work / "game";
+    fs::remove_all(root);
+    std::string err;
+    ASSERT_TRUE(PackTexts(root,
+                          {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
+                           {"StartUp.s",
+                            "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,saved,after,good,loaded,later\r\n"
+                            "\\scp,dat\r\n\\s,\"nodir\\\\a.svd\"\r\n\\cal,saved=ResultInt[0]+10\r\n"
+                            "\\wait,100\r\n\\cal,after=5\r\n"
+                            "\\scp,dat\r\n\\s,\"b.svd\"\r\n\\cal,good=ResultInt[0]\r\n"
+                            "\\wait,100\r\n@@cut\r\n\\scp,dat\r\n\\l,\"c.svd\"\r\n\\wait,100\r\n"
+                            "\\cal,loaded=ResultInt[0]+20\r\n\\cal,later=1\r\n\\wait,100000\r\n"}},
+                          &err))
+        << err;
+    // c.svd: b.svd cut short after its header, written before the game loads it.
+    RunResult r = RunPacked(root, work, {.frames = 4, .step = 100});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "saved"), "10");
+    EXPECT_EQ(DumpValue(r.dump, "after"), "5");
+    EXPECT_EQ(DumpValue(r.dump, "good"), "1");
+    std::string bytes;
+    ASSERT_TRUE(zel::ReadWholeFile((root / "SaveData" / "b.svd").string(), bytes));
+    ASSERT_TRUE(zel::AtomicWriteFile((root / "SaveData" / "c.svd").string(), bytes.substr(0, bytes.size() * 2 / 3)));
+    r = RunPacked(root, work, {.frames = 12, .step = 100});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "later"), "1");
+    EXPECT_EQ(DumpValue(r.dump, "loaded"), "20") << "the load failed";
     fs::remove_all(work);
 }
 

@@ -27,8 +27,7 @@ bool ButtonCommand(ICommandContext& c, TButtonLib& b, TZelObjectManager* objects
             // With the script's input layer mask, as a pointer click there.
             ISystemObjectHost* host = c.SystemHost();
             const uint32_t mask = host ? host->LayerMask(0) : 0xFFFFFFFFu;
-            b.ClickAt(mask, SatInt32(int64_t{b.Left(0)} + b.ButtonOffsetX()),
-                      SatInt32(int64_t{b.Top(0)} + b.ButtonOffsetY()));
+            b.ClickAt(mask, SatInt32(int64_t{b.X()} + b.ButtonOffsetX()), SatInt32(int64_t{b.Y()} + b.ButtonOffsetY()));
             return true;
         }
         case Cmd("ck"): b.SetChecked((c.IntArg(1) & 0xFF) != 0); return true;

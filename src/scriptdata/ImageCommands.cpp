@@ -33,8 +33,9 @@ std::string TImageObjectPayload::DescribeState() const {
 bool ImageNavigationPoint(const TImageLib& image, uint32_t layerMask, int32_t& x, int32_t& y) {
     if (!image.Visible() || (layerMask & static_cast<uint32_t>(image.MouseMask())) == 0) return false;
     if (image.ButtonOffsetX() == 0 && image.ButtonOffsetY() == 0) return false;
-    x = SatInt32(int64_t{image.Left(0)} + image.ButtonOffsetX());
-    y = SatInt32(int64_t{image.Top(0)} + image.ButtonOffsetY());
+    // From the object's position (the point "p" set), not its anchored corner.
+    x = SatInt32(int64_t{image.X()} + image.ButtonOffsetX());
+    y = SatInt32(int64_t{image.Y()} + image.ButtonOffsetY());
     return true;
 }
 

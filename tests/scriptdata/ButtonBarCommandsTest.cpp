@@ -71,6 +71,21 @@ TEST_F(Words, ButtonTakesMessageImageAndItsOwnWords) {
     EXPECT_TRUE(c.errors.empty());
 }
 
+// The navigation point counts from the object's position, not from the
+// corner its anchor puts the picture at.
+TEST_F(Words, TheNavigationPointCountsFromThePosition) {
+    TButtonLib b(&files, res);
+    Run(b, {"l", "\"b.bmp\""});  // 40 x 20
+    Run(b, {"p", "10", "20", "5"});
+    Run(b, {"alg", "1", "1"});               // the picture from (-10, 10)
+    Run(b, {"ss", "20", "10", "40", "20"});  // hit from (10, 20) to (30, 30)
+    Run(b, {"sp", "10", "5"});               // (20, 25); from the corner it would be (0, 15), outside
+    Run(b, {"e"});
+    b.Update(255, 10);
+    Run(b, {"bc"});
+    EXPECT_EQ(b.ClickCountdown(), TButtonLib::kClickCountdown);
+}
+
 TEST_F(Words, ClickReportLastsUntilTheNextUpdate) {
     TButtonLib b(&files, res);
     Run(b, {"l", "\"b.bmp\""});

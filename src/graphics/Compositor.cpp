@@ -216,7 +216,8 @@ int32_t TZelGraphic::Level() const {
     // A fade without a duration shows its start until the next Advance ends
     // it; a colour fade to an opaque colour never ends, so without a
     // duration it shows its colour at once rather than its start for ever.
-    if (duration_ <= 0) return kind_ == tkColourFade ? 255 : 0;
+    // A colour fade to a transparent colour ends, so it shows its start.
+    if (duration_ <= 0) return kind_ == tkColourFade && (target_ >> 24) != 0 ? 255 : 0;
     return static_cast<int32_t>(std::clamp<int64_t>(int64_t{progress_} * 255 / duration_, 0, 255));
 }
 
@@ -338,8 +339,12 @@ void TZelGraphic::ComposeOutput(bool drawMode) {
                 break;
             case tkRuleFadeIn:
             case tkRuleFadeOut:
-                frozen_.RuleCrossFade(output_, frame, 0, top, 0, top, width_, bottom,
-                                      kind_ == tkRuleFadeIn ? inverse : level);
+                // Level 0 draws nothing: the live frame shows (not the black
+                // of a released output image).
+                if ((kind_ == tkRuleFadeIn ? inverse : level) < 1) PasteRows(frame, output_, top, bottom);
+                else
+                    frozen_.RuleCrossFade(output_, frame, 0, top, 0, top, width_, bottom,
+                                          kind_ == tkRuleFadeIn ? inverse : level);
                 break;
             case tkColourFade:
                 if (blendIndex_ <= 6)
@@ -603,15 +608,23 @@ void TZelGraphic::SaveState(TMemoryStream& s) {
 
 void TZelGraphic::LoadState(TMemoryStream& s) {
     const TBlock b = ReadBlock(s);
+    const size_t wipeAt = s.Position();
     if (wipe_) wipe_->LoadState(s);
     TARGB8888 frozenPicture, framePicture, rule;
     if (b.flags[0]) ReadPicture(s, frozenPicture, messages_);
     if (b.flags[1]) ReadPicture(s, framePicture, messages_);
+    const size_t end = s.Position();
     const bool haveRule =
         (b.kind == tkRuleFadeIn || b.kind == tkRuleFadeOut) && ReadRulePicture(files_, b.name, rule, messages_);
 
-    // Everything was read: the compositor takes the saved state.
+    // Everything was read: the compositor takes the saved state. The reset
+    // ends the wipe too, so the wipe reads its state again after it.
     Reset();
+    if (wipe_) {
+        s.Seek(wipeAt);
+        wipe_->LoadState(s);
+        s.Seek(end);
+    }
     background_ = b.background;
     redrawAll_ = b.redrawAll != 0;
     wipeName_ = b.name;

@@ -51,7 +51,7 @@ public:
     virtual bool Begin(const std::string& name, uint8_t effectChannel, uint8_t streamChannel) = 0;
     // The animation's first picture, or null when it holds none.
     virtual const TARGB8888* FirstPicture() = 0;
-    // Length of the animation in milliseconds.
+    // Length of the animation in milliseconds as its file states it (0: none).
     virtual int32_t Length() = 0;
     // Moves on by elapsed ms at the speed factor; true once it reached its end.
     virtual bool Advance(int32_t elapsedMs, double speed) = 0;

@@ -46,7 +46,10 @@ public:
         lastMask = mask;
         cells.AddColourCellARGB(0, 0, W, H, TZelGraphic::kWipeLayer, 0, 0xFF00FF00u, 2);
     }
-    void Reset() override { ++resets; }
+    void Reset() override {
+        ++resets;
+        loaded = 0;
+    }
     void SaveState(TMemoryStream& s) override { s.WriteU32(0x57495045u); }
     void LoadState(TMemoryStream& s) override { loaded = s.ReadU32(); }
 
@@ -187,8 +190,10 @@ TEST(Compositor, RuleFadesUseThePictureAsTheFrozenAlpha) {
             frozen.CopyAlpha(rule);
             Solid(live, W, H, kL);
             expect.NewImage(W, H);
-            const int level = s.g.Level();
-            frozen.RuleCrossFade(expect, live, 0, 0, 0, 0, W, H, fadeIn ? 255 - level : level);
+            const int level = fadeIn ? 255 - s.g.Level() : s.g.Level();
+            // Level 0 draws no rule: the live scene shows.
+            if (level < 1) Solid(expect, W, H, kL);
+            else frozen.RuleCrossFade(expect, live, 0, 0, 0, 0, W, H, level);
             for (int x : {0, 30, 60, 119})
                 ASSERT_EQ(s.Shown(x, 7), expect.Pixel(x, 7)) << fadeIn << " step " << step << " x " << x;
         }
@@ -238,6 +243,14 @@ TEST(Compositor, ColourFadesStayOnAnOpaqueColourAndEndOnATransparentOne) {
     t.g.ColourFade(0, 0xFFFF, 9, 0xFFFFFFFFu);
     t.Frame(0);
     EXPECT_EQ(t.Shown(), 0xFF404040u);
+    // A colour fade-in without a duration (from a colour to it transparent)
+    // shows the colour until it ends.
+    TScene u;
+    u.live = kL;
+    u.g.ColourFade(0, 0xFFFF, 0, 0xFFFFFFFFu);
+    u.g.ColourFade(0, 0xFFFF, 0, 0x00FFFFFFu);
+    EXPECT_EQ(u.g.Level(), 0);
+    EXPECT_EQ(u.g.StartColour(), 0xFFFFFFFFu) << "level 0 shows the start colour";
 }
 
 TEST(Compositor, TransitionsAtALayerAreDrawnAmongTheObjects) {

@@ -1,6 +1,6 @@
 // The animated wipe of the screen compositor: an image object that plays an
 // ABMP animation over the screen at (0, 0) on the wipe layer, stretched in
-// time to the transition's duration.
+// time to the transition's duration through its speed factor.
 #pragma once
 
 #include "anim/ImageLib.h"
@@ -26,8 +26,7 @@ public:
 
 private:
     TImageLib image_;
-    double played_ = 0;  // animation time reached, ms
-    double carry_ = 0;   // the fraction of a millisecond not yet handed on
+    double played_ = 0;  // real time the wipe has played, ms
 };
 
 }  // namespace zel

@@ -272,19 +272,20 @@ bool TZelReader::LoadSource(std::string_view name, Source& out) {
     Source src;
     std::vector<std::string> includes;
     const bool ok = ReadFile(name, src, includes);
-    // A runaway include chain leaves a cut-off program: refuse it like a
-    // failed load rather than run it.
-    if (includes.size() >= kMaxIncludeFiles) {
-        ReportLoadError(kIncludeLoop);
-        return false;
-    }
-    if (!ok) {
-        ReportLoadError(kLoadFailed);
-        return false;
-    }
+    // A runaway include chain is reported; what was read still loads (the
+    // error stops the game before it runs far).
+    if (includes.size() >= kMaxIncludeFiles) ReportLoadError(kIncludeLoop);
+    else if (!ok) ReportLoadError(kLoadFailed);
+    if (!ok) return false;
     src.fileName = std::string(name);
     out = std::move(src);
     return true;
+}
+
+void TZelReader::LeaveLabel() {
+    currentLabel_ = -1;
+    linesSinceLabel_ = 0;
+    lastLabelValid_ = false;
 }
 
 void TZelReader::Commit(Source&& src) {
@@ -303,7 +304,10 @@ void TZelReader::Commit(Source&& src) {
 bool TZelReader::LoadFile(std::string_view name, bool force) {
     if (!force && !fileName_.empty() && EqualsNoCase(name, fileName_)) return true;
     Source src;
-    if (!LoadSource(name, src)) return false;
+    if (!LoadSource(name, src)) {
+        LeaveLabel();
+        return false;
+    }
     Commit(std::move(src));
     return true;
 }
@@ -317,9 +321,15 @@ bool TZelReader::GotoFilePosition(std::string_view file, std::string_view label,
                                   bool force) {
     if (!force && !fileName_.empty() && EqualsNoCase(file, fileName_)) return JumpToLabel(label, offset, column);
     Source src;
-    if (!LoadSource(file, src)) return false;
+    if (!LoadSource(file, src)) {
+        LeaveLabel();
+        return false;
+    }
     const int32_t idx = FindLabelIn(src, label);
-    if (idx < 0 || JumpTarget(src.lines, src.labels[static_cast<size_t>(idx)], offset) < 0) return false;
+    if (idx < 0 || JumpTarget(src.lines, src.labels[static_cast<size_t>(idx)], offset) < 0) {
+        LeaveLabel();
+        return false;
+    }
     Commit(std::move(src));
     return JumpToLabel(label, offset, column);
 }

@@ -97,17 +97,20 @@ public:
     // Loads a script file with its includes. Without force, the name of the
     // loaded file (ignoring case) returns true at once and keeps the position.
     // A successful load leaves the position before the first line and no
-    // current label; a failed one leaves the reader as it was.
+    // current label; a failed one keeps the source but leaves no current
+    // label (the position reads "EOF").
     bool LoadFile(std::string_view name, bool force);
-    // file "self" (ignoring case) keeps the loaded file. False, with nothing
-    // changed, when the file cannot be loaded or the label is unknown.
+    // file "self" (ignoring case) keeps the loaded file. False when the file
+    // cannot be loaded or the label is unknown: the source stays, without a
+    // current label.
     bool GotoFileLabel(std::string_view file, std::string_view label);
     // Index of the first label of that name (ignoring case), or -1.
     int32_t FindLabel(std::string_view name) const;
     // False, with nothing changed, for an unknown label or a line outside the source.
     bool JumpToLabel(std::string_view name, int32_t offset, int32_t column);
     // LoadFile(file, force) followed by JumpToLabel(label, offset, column) as
-    // one step: when the jump cannot be made the new file is not kept either.
+    // one step: when the jump cannot be made the new file is not kept either,
+    // and no label is current.
     // Returning from a subroutine uses the unforced form.
     bool GotoFilePosition(std::string_view file, std::string_view label, int32_t offset, int32_t column, bool force);
     // Moves to line, column (clamped to the line's text). False when line is
@@ -177,6 +180,8 @@ private:
     bool LoadSource(std::string_view name, Source& out);
     bool ReadFile(std::string_view name, Source& src, std::vector<std::string>& includes);
     void Commit(Source&& src);
+    // No current label (a failed load of another file).
+    void LeaveLabel();
     static int32_t FindLabelIn(const Source& src, std::string_view name);
     // The line a jump to label index + offset lands on, or -1 when outside.
     static int32_t JumpTarget(const std::vector<std::string>& lines, const TLabelData& label, int32_t offset);

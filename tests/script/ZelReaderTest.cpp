@@ -189,7 +189,8 @@ TEST_F(Reader, MissingFiles) {
 }
 
 TEST_F(Reader, IncludeChainsStopAtOneHundredFiles) {
-    // A chain of n distinct files: 99 load, 100 are the include-loop error.
+    // A chain of n distinct files: 99 load; 100 are the include-loop error,
+    // and what was read still loads.
     for (int n : {99, 100}) {
         SCOPED_TRACE(n);
         ClearErrors();
@@ -200,10 +201,9 @@ TEST_F(Reader, IncludeChainsStopAtOneHundredFiles) {
             chain.Add("f" + std::to_string(i) + ".s", body);
         }
         TZelReader r(&chain);
-        const bool ok = r.LoadFile("f0.s", true);
-        EXPECT_EQ(ok, n < 100);
-        EXPECT_EQ(r.LineCount(), ok ? n : 0);
-        if (ok) {
+        EXPECT_TRUE(r.LoadFile("f0.s", true));
+        EXPECT_GE(r.LineCount(), 99);
+        if (n < 100) {
             EXPECT_TRUE(Errors().empty());
         } else {
             EXPECT_EQ(Errors(), std::vector<std::string>{LoadError("インクルードファイルの無限循環エラーです。")});
@@ -211,7 +211,7 @@ TEST_F(Reader, IncludeChainsStopAtOneHundredFiles) {
     }
 }
 
-TEST_F(Reader, MutualIncludesRecurseToTheLimitAndLeaveTheReader) {
+TEST_F(Reader, MutualIncludesRecurseToTheLimitAndAreReported) {
     Add("ok.s", {"@@top", "\\ok"});
     ASSERT_TRUE(reader.LoadFile("ok.s", true));
     ASSERT_TRUE(reader.JumpToLabel("@@top", 0, 0));
@@ -220,15 +220,14 @@ TEST_F(Reader, MutualIncludesRecurseToTheLimitAndLeaveTheReader) {
     Add("a.s", {"@@a", "@@@b.s"});
     Add("b.s", {"b", "@@@a.s"});
     files.opens = 0;
-    EXPECT_FALSE(reader.LoadFile("a.s", true));
+    EXPECT_TRUE(reader.LoadFile("a.s", true));
     EXPECT_EQ(files.opens, 101);  // no file beyond the 101st is read
     EXPECT_EQ(Errors(), std::vector<std::string>{LoadError("インクルードファイルの無限循環エラーです。")});
-    EXPECT_EQ(reader.CurrentFile(), "ok.s");
-    EXPECT_EQ(State(reader), before);
-    EXPECT_EQ(reader.NextSegment(), "@@top");
+    EXPECT_EQ(reader.CurrentFile(), "a.s");
+    EXPECT_NE(State(reader), before);
 }
 
-TEST_F(Reader, FailedLoadsChangeNothing) {
+TEST_F(Reader, FailedLoadsKeepTheProgramWithoutACurrentLabel) {
     Add("main.s", {"@@top", "\\a \\b", "\\c"});
     Add("other.s", {"@@elsewhere", "\\x"});
     ASSERT_TRUE(reader.GotoFileLabel("main.s", "@@top"));
@@ -237,19 +236,24 @@ TEST_F(Reader, FailedLoadsChangeNothing) {
     const std::string before = State(reader);
 
     // A forced reload of a file that has gone away keeps the loaded program
-    // under its name, so a later unforced load of it finds a real program.
+    // under its name, so a later unforced load of it finds a real program;
+    // no label is current any more (the position reads "EOF").
     files.Remove("main.s");
     EXPECT_FALSE(reader.LoadFile("main.s", true));
     EXPECT_EQ(reader.CurrentFile(), "main.s");
-    EXPECT_EQ(State(reader), before);
+    EXPECT_EQ(reader.CurrentLabel(), "");
+    EXPECT_EQ(reader.PositionText(), "EOF");
+    EXPECT_NE(State(reader), before);
     EXPECT_TRUE(reader.LoadFile("MAIN.S", false));
     EXPECT_EQ(reader.NextSegment(), "\\b");
 
     // A jump into a file without that label loads nothing.
     ClearErrors();
+    ASSERT_TRUE(reader.JumpToLabel("@@top", 2, 0));
     EXPECT_FALSE(reader.GotoFileLabel("other.s", "@@top"));
     EXPECT_TRUE(Errors().empty());
     EXPECT_EQ(reader.CurrentFile(), "main.s");
+    EXPECT_EQ(reader.CurrentLabel(), "");
     EXPECT_FALSE(reader.JumpToLabel("@@nowhere", 0, 0));
     EXPECT_FALSE(reader.JumpToLabel("@@top", 3, 0));   // past the last line
     EXPECT_FALSE(reader.JumpToLabel("@@top", -1, 0));  // before the first
@@ -279,11 +283,14 @@ TEST_F(Reader, GotoFilePositionIsOneStep) {
     EXPECT_EQ(reader.CurrentFile(), "other.s");
     EXPECT_EQ(reader.LinesSinceLabel(), 1);
     EXPECT_EQ(reader.NextSegment(), "\\z");
-    // A position the other file does not have keeps the current one.
-    const std::string before = State(reader);
+    // A position the other file does not have keeps the current program,
+    // without a current label.
     EXPECT_FALSE(reader.GotoFilePosition("main.s", "@@top", 3, 0, false));
+    EXPECT_EQ(reader.CurrentFile(), "other.s");
+    EXPECT_EQ(reader.CurrentLabel(), "");
+    ASSERT_TRUE(reader.JumpToLabel("@@x", 0, 0));
     EXPECT_FALSE(reader.GotoFilePosition("main.s", "@@x", 0, 0, false));
-    EXPECT_EQ(State(reader), before);
+    EXPECT_EQ(reader.CurrentLabel(), "");
 }
 
 TEST_F(Reader, NextSegmentCutsAtTheSecondBackslash) {

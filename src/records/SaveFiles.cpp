@@ -93,9 +93,9 @@ bool SwapPaths(const std::string& a, const std::string& b, std::string* why) {
 std::optional<std::string> SaveFilePath(const std::string& folder, std::string_view name) {
     const auto parts = THostPaths::Components(name);
     if (!parts || parts->empty()) return std::nullopt;
-    std::string path = folder;
-    for (const std::string& p : *parts) path.append("/").append(SjisToUtf8(p));
-    return path;
+    // A save that is there is found in any case ("Slot.svd" is "slot.svd"),
+    // and written over where it is; a new one takes the name as written.
+    return THostPaths(folder).ForWriting(name);
 }
 
 bool SaveFileExists(const std::string& folder, std::string_view name) {

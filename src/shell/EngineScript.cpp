@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 
 #include "anim/AnimationBmpLib.h"
 #include "anim/ImageLib.h"
@@ -18,6 +17,7 @@
 #include "records/LogCommands.h"
 #include "records/MessageLog.h"
 #include "records/RecordCommands.h"
+#include "records/SaveFiles.h"
 #include "records/ZelRecords.h"
 #include "records/ZelSaveData.h"
 #include "scriptdata/DataCommands.h"
@@ -123,10 +123,7 @@ TEngineScript::TEngineScript(IGameFiles& files, IRegExp* regexp, ILineRewriter* 
     services.display = screen_.get();
     services.screenWidth = display ? display->ScreenWidth() : cfg.ScreenWidth;
     services.screenHeight = display ? display->ScreenHeight() : cfg.ScreenHeight;
-    services.saveExists = [folder = saveFolder](const std::string& name) {
-        std::error_code ec;
-        return std::filesystem::is_regular_file(std::filesystem::path(folder) / name, ec);
-    };
+    services.saveExists = [folder = saveFolder](const std::string& name) { return SaveFileExists(folder, name); };
     services.autoPlayClickTime = [] { return ActiveSettings().AutoPlayClickTime; };
     script_->SetServices(services);
     SetUpRecords(parent, std::move(saveFolder));

@@ -40,6 +40,13 @@ TEST(SaveFiles, NamesStayInTheFolderAndOnlyFilesAreSaves) {
     EXPECT_EQ(moved, "zero");
     EXPECT_TRUE(DeleteSaveFile(folder, "SaveData5.svd"));
     EXPECT_FALSE(SaveFileExists(folder, "SaveData5.svd"));
+    // A save is found in any case, and written over where it is.
+    ASSERT_TRUE(AtomicWriteFile((dir / "sub" / "Slot.svd").string(), "slot"));
+    EXPECT_TRUE(SaveFileExists(folder, "slot.svd"));
+    EXPECT_EQ(SaveFilePath(folder, "SLOT.SVD"), (dir / "sub" / "Slot.svd").string());
+    EXPECT_EQ(SaveFilePath(folder, "New.svd"), (dir / "sub" / "New.svd").string());
+    EXPECT_TRUE(DeleteSaveFile(folder, "sLOT.svd"));
+    EXPECT_FALSE(fs::exists(dir / "sub" / "Slot.svd"));
     fs::remove_all(dir);
 }
 

@@ -20,6 +20,8 @@ bool Forbidden(uint8_t b) { return b < 32 || b == '"' || b == ',' || b == '\\' |
 
 }  // namespace
 
+// Any negative maximum means no limit, not only -1: a limit below 0 would
+// refuse every text, the empty one too.
 std::string CheckPlayerText(std::string_view sjis, int32_t maximum) {
     if (maximum >= 0 && sjis.size() > static_cast<size_t>(maximum))
         return Limit("最大%d文字(2バイト文字は%d文字)までです。", maximum);

@@ -147,9 +147,22 @@ std::string TSettingsText::Text() const {
 
 namespace {
 
+// A 32-bit setting: a decimal value outside the 32-bit range is no integer
+// and takes the default (wrapped, it would be written back as a plausible
+// wrong setting); a hexadecimal one of up to 32 bits keeps its bits
+// ("$FFFFFFFF" is -1).
 void ReadInt(const TSettingsText& t, std::string_view key, int32_t& field, int32_t def) {
     const auto v = t.Int(key);
-    field = v ? static_cast<int32_t>(*v) : def;
+    if (!v) {
+        field = def;
+    } else if (*v >= INT32_MIN && *v <= INT32_MAX) {
+        field = static_cast<int32_t>(*v);
+    } else {
+        const std::string raw = t.Value(key).value_or(std::string());
+        const bool hex = raw.find('$') != std::string::npos || raw.find("0x") != std::string::npos ||
+                         raw.find("0X") != std::string::npos;
+        field = hex && *v > 0 && *v <= UINT32_MAX ? static_cast<int32_t>(static_cast<uint32_t>(*v)) : def;
+    }
 }
 
 void ReadBool(const TSettingsText& t, std::string_view key, bool& field, bool def) {

@@ -33,6 +33,11 @@ TEST(SettingsText, IntegersBooleansAndDefaults) {
     EXPECT_EQ(r.Interlace, 0);  // a value that does not parse takes the default
     EXPECT_EQ(r.Font[2].StyleColor, 0x00FF80);
     EXPECT_EQ(r.Font[0].Name, "");
+    // A decimal value beyond 32 bits is no integer; hexadecimal keeps its 32 bits.
+    LoadUserSettings(r, "MessageSpeed=4294967297\r\nAutoPlayClickTime=-2147483649\r\nCacheSize=$FFFFFFFF\r\n");
+    EXPECT_EQ(r.MessageSpeed, 20);
+    EXPECT_EQ(r.AutoPlayClickTime, 3000);
+    EXPECT_EQ(r.CacheSize, -1);
     LoadSystemSettings(r, "ConfigStartupSkip=true\r\nConfigSoundTab=maybe\r\nCodeKey=$7FFFFFFF\r\nScreenWidth=0\r\n");
     EXPECT_TRUE(r.ConfigStartupSkip);
     EXPECT_TRUE(r.ConfigSoundTab);

@@ -36,9 +36,6 @@ void TScriptInputEvents::ServiceInput(TZelScript& script, bool processInput) {
         in.key.action = SystemKeyActionCode(fired->action);
         in.key.label = fired->label;
         in.key.number = static_cast<uint32_t>(TextToInt(fired->number));
-    } else if (keys_.Bindings().empty() && (input_.Test(0x10001) || input_.Test(13))) {
-        in.fired = true;
-        in.key.action = input_.Test(0x10001) ? 1 : 2;
     }
     in.pointerKnown = input_.PointerX() != TInput::kUnknown && input_.PointerY() != TInput::kUnknown;
     if (in.pointerKnown) {

@@ -115,10 +115,20 @@ TEST(InputEvents, ClicksAndBoundKeysEndClickWaits) {
         script.RunFrame(100, true);
     };
     for (int i = 0; i < 4; ++i) frame();  // past the 300 ms mute
+    // Without bindings nothing clicks: the left button and Enter do nothing.
+    script.ExecuteLine("\\clk,5000");
+    live.MoveTo(10, 10);
+    live.KeyDown(1);
+    frame();
+    live.KeyUp(1);
+    live.KeyDown(13);
+    frame();
+    live.KeyUp(13);
+    EXPECT_EQ(script.Routine().waitState, wsClick);
+    keys.Bind(0x10001, "click", "", "", "");
     script.ExecuteLine("\\clk,5000");
     frame();
     EXPECT_EQ(script.Routine().waitState, wsClick);
-    live.MoveTo(10, 10);
     live.KeyDown(1);
     frame();
     live.KeyUp(1);
@@ -126,7 +136,9 @@ TEST(InputEvents, ClicksAndBoundKeysEndClickWaits) {
     EXPECT_EQ(script.Routine().waitState, wsRunning);
     // What was left of the wait: two frames of 100 ms had passed.
     EXPECT_EQ(script.Evaluate("ResultClkInt").IntValue, 5000 - 200);
-    // With bindings, only bound codes click: the left button no longer does.
+    // Only bound codes click: with Shift+Enter bound instead, the left button
+    // no longer does.
+    keys.Clear();
     keys.Bind(0x400D, "keyclick", "", "", "");
     script.ExecuteLine("\\clk,5000");
     live.KeyDown(1);

@@ -10,6 +10,10 @@
 \gvar,msg,mes
 \gvar,rep,lines
 \gvar,int,before,after,penBefore,penAfter,fullFrame,frame
+\gvar,skey,keys
+\scp,keys
+\a,65537,click
+\a,13,keyclick
 \scp,mes
 \ts,10,10,266,80
 \e

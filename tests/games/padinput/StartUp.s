@@ -6,6 +6,10 @@
 @@top
 \gvar,inp,ip
 \gvar,int,frame,clicks,x9,y9,x13,y13
+\gvar,skey,keys
+\scp,keys
+\a,65537,click
+\a,13,keyclick
 \cal,frame=1
 @@loop
 \clk,1

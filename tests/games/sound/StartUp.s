@@ -8,6 +8,10 @@
 @@top
 \gvar,int,clicked,voiced
 \gvar,msg,mes
+\gvar,skey,keys
+\scp,keys
+\a,65537,click
+\a,13,keyclick
 \scp,dsnd[0]
 \l,"click.ogg"
 \clk

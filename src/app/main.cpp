@@ -318,6 +318,11 @@ int RunHeadless(const Options& o) {
     WirePad(platform, pad, o.writableRoot);
     TMainWindow main(platform, Factory(o.trace), ".");
     main.SetWritableRoot(o.writableRoot);
+    // What a dialog answered ends there, as in a window: no click that was
+    // down reaches the game after it.
+    dialogs.onShown = [&main] {
+        if (TZelSystem* sys = main.System()) sys->DialogClosed();
+    };
     int ran = 0;
     bool shotsOk = true;
     bool dumpOk = true;

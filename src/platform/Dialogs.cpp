@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "base/Sjis.h"
 #include "platform/PickerRules.h"
@@ -86,7 +87,7 @@ std::string CheckTextAnswer(const TTextInputRequest& request, std::string_view u
 }
 
 int TScriptedDialogHost::TextInput(const TTextInputRequest& request, std::string& text) {
-    shown_.push_back({"text", request.prompt});
+    Record({"text", request.prompt});
     while (!texts_.empty()) {
         const std::string answer = texts_.front();
         texts_.pop_front();
@@ -103,6 +104,11 @@ int TScriptedDialogHost::TextInput(const TTextInputRequest& request, std::string
     return 0;
 }
 
+void TScriptedDialogHost::Record(Shown shown) {
+    shown_.push_back(std::move(shown));
+    if (onShown) onShown();
+}
+
 int TScriptedDialogHost::Next() {
     if (answers_.empty()) return default_;
     const int a = answers_.front();
@@ -112,19 +118,19 @@ int TScriptedDialogHost::Next() {
 
 void TScriptedDialogHost::Message(const std::string& text, const std::string& /*button*/) {
     if (text.empty()) return;
-    shown_.push_back({"message", text});
+    Record({"message", text});
     if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
 }
 
 int TScriptedDialogHost::Confirm(const std::string& text, const std::string&, const std::string&) {
     if (text.empty()) return 1;
-    shown_.push_back({"confirm", text});
+    Record({"confirm", text});
     return Next() == 1 ? 1 : 0;
 }
 
 int TScriptedDialogHost::Confirm3(const std::string& text, const std::string&, const std::string&, const std::string&) {
     if (text.empty()) return 1;
-    shown_.push_back({"confirm3", text});
+    Record({"confirm3", text});
     if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
     const int a = Next();
     return a > 1 ? 1 : (a < -1 ? -1 : a);
@@ -135,7 +141,7 @@ int32_t TScriptedDialogHost::ChooseFromList(const TListRequest& request) {
     for (const std::string& l : request.lines) shown += "\n" + l;
     shown += "\n" + (request.ok.empty() ? std::string("OK") : request.ok) + "\n" +
              (request.cancel.empty() ? std::string("Cancel") : request.cancel);
-    shown_.push_back({"list", shown});
+    Record({"list", shown});
     if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(shown).c_str());
     int a = -2;
     if (!answers_.empty()) {
@@ -149,11 +155,11 @@ int32_t TScriptedDialogHost::ChooseFromList(const TListRequest& request) {
 }
 
 int TScriptedDialogHost::TextView(const TTextViewRequest& request, std::string& text) {
-    shown_.push_back({"view", text});
+    Record({"view", text});
     if (echo_) std::fprintf(stderr, "%s\n", SjisToUtf8(text).c_str());
     if (!request.copy.empty() && !answers_.empty() && answers_.front() == 2) {
         answers_.pop_front();
-        shown_.push_back({"clipboard", text});
+        Record({"clipboard", text});
     }
     if (!request.ok.empty() && (answers_.empty() || answers_.front() != 0)) {
         if (!answers_.empty()) answers_.pop_front();
@@ -166,7 +172,7 @@ int TScriptedDialogHost::TextView(const TTextViewRequest& request, std::string& 
 int TScriptedDialogHost::ConfirmClose(const std::string& text, const std::string&, const std::string&,
                                       const std::string&) {
     if (text.empty()) return 1;
-    shown_.push_back({"close", text});
+    Record({"close", text});
     const int a = Next();
     return a > 1 ? 1 : (a < -1 ? -1 : a);
 }
@@ -181,7 +187,7 @@ bool TScriptedDialogHost::AcceptStart() {
 int TScriptedDialogHost::PickColour(uint32_t& colour) {
     char start[16];
     std::snprintf(start, sizeof start, "$%.6x", colour & 0xFFFFFFu);
-    shown_.push_back({"colour", start});
+    Record({"colour", start});
     if (texts_.empty()) {
         if (!AcceptStart()) return 0;
         colour &= 0xFFFFFFu;
@@ -201,7 +207,7 @@ int TScriptedDialogHost::PickColour(uint32_t& colour) {
 
 int TScriptedDialogHost::ChooseFile(const TFileRequest& request, std::string& file) {
     const std::string folder = FileDialogStart(request, FileHome());
-    shown_.push_back({"file", request.caption + "\n" + Sj(folder)});
+    Record({"file", request.caption + "\n" + Sj(folder)});
     std::string sjis;
     if (texts_.empty()) {
         if (request.file.empty() || !AcceptStart()) return 0;
@@ -232,7 +238,7 @@ int TScriptedDialogHost::ChooseFile(const TFileRequest& request, std::string& fi
 
 int TScriptedDialogHost::ChooseFont(const TFontRequest& request, std::vector<std::string>& values) {
     const TFontChoice start = InitialFont(request);
-    shown_.push_back({"font", FontDialogTexts(request).caption + "\n" + start.face});
+    Record({"font", FontDialogTexts(request).caption + "\n" + start.face});
     if (texts_.empty()) {
         if (start.face.empty() || !AcceptStart()) return 0;
         values = FontValues(start);

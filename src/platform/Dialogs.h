@@ -155,6 +155,8 @@ public:
     // answers OK, or cancel for a queued 0.
     void SetDefaultAnswer(int answer) { default_ = answer; }
     const std::vector<Shown>& History() const { return shown_; }
+    // Called as each dialog is shown (the run resets its input after one).
+    std::function<void()> onShown;
 
     void Message(const std::string& text, const std::string& button) override;
     int Confirm(const std::string& text, const std::string& yes, const std::string& no) override;
@@ -170,6 +172,7 @@ public:
     int ChooseFont(const TFontRequest& request, std::vector<std::string>& values) override;
 
 private:
+    void Record(Shown shown);
     int Next();
     // With no text queued: 1 when a queued answer 1 accepts the start.
     bool AcceptStart();

@@ -70,8 +70,6 @@ bool PickerWord(ICommandContext& c, IDialogHost* host) {
     } else {
         return false;
     }
-    // The dialog took its time: the frame after it counts none.
-    c.SkipTimeOnce();
     return true;
 }
 
@@ -83,8 +81,6 @@ bool StandardDialogWord(ICommandContext& c, TZelObjectManager* objects, IDialogH
         return false;
     const std::string text = c.StrArg(1), title = c.StrArg(2);
     c.ClearResults();
-    // The dialog took its time: the frame after it counts none.
-    c.SkipTimeOnce();
     if (!host) {
         if (code == Cmd("d1") || code == Cmd("d")) c.SetResultInt(code == Cmd("d") ? 1 : 0);
         return true;
@@ -155,8 +151,6 @@ bool TextDialogWord(ICommandContext& c, TZelTextDialog& d, IDialogHost* host) {
             c.ClearResults();
             c.SetResultInt(accepted);
             c.SetResultStr(accepted ? d.Text() : std::string());
-            // The dialog took its time: the frame after it counts none.
-            c.SkipTimeOnce();
             return true;
         }
         default: return false;

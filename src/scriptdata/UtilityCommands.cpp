@@ -131,7 +131,6 @@ void OpenWithConsent(ICommandContext& c, const TUtilityServices& s) {
     std::string question = Sj("ゲームが次のものを開こうとしています。開きますか？") + "\r\n" + target;
     if (!parameters.empty()) question += "\r\n" + parameters;
     const int yes = s.dialogs->Confirm(question, Sj("開く(O)"), Sj("開かない(N)"));
-    c.SkipTimeOnce();
     if (yes == 1) s.open(hostTarget);
 }
 

@@ -132,8 +132,12 @@ bool TZelScript::GeneralCommand(int32_t code, const std::vector<std::string>& f)
             return true;
         }
         case Cmd("fobj"): {
+            // The field is evaluated here; its text names the object, looked
+            // up as one operand in the target script. An object value is
+            // that object already.
             TZelScript& t = TargetScript();
-            const TReturnValue v = t.calc_.EvaluateToken(f[1], t.Level());
+            TReturnValue v = Evaluate(f[1]);
+            if (v.Kind != rkObject) v = t.calc_.EvaluateToken(v.Text, t.Level());
             ClearResults();
             if (v.Kind == rkObject) calc_.GlobalStore().WriteObjectName("ResultObj", 0, v.Text);
             return true;

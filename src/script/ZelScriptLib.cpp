@@ -748,7 +748,7 @@ void TZelScript::RunFrame(int32_t elapsed, bool processInput) {
         --s.timeSkip;
         if (s.timeSkip > 0) elapsed = 0;
     }
-    elapsed = static_cast<int32_t>(std::min<int64_t>(int64_t{elapsed} + s.elapsedCredit, INT32_MAX));
+    elapsed = static_cast<int32_t>(std::clamp<int64_t>(int64_t{elapsed} + s.elapsedCredit, 0, INT32_MAX));
     s.elapsedCredit = 0;
     {
         TScriptRoutine& r = Routine();
@@ -771,8 +771,8 @@ void TZelScript::RunFrame(int32_t elapsed, bool processInput) {
     }
     s.autoPlayDelay = std::max(s.autoPlayDelay - elapsed, 0);
 
-    const int32_t limit = std::max(s.segmentsPerFrame, 1);
-    for (int32_t i = 0; i < limit && s.holdFrames <= 0 && s.request == ScriptRequest::None;) {
+    // The limit is read at every step: a "run" word takes effect at once.
+    for (int32_t i = 0; i < std::max(s.segmentsPerFrame, 1) && s.holdFrames <= 0 && s.request == ScriptRequest::None;) {
         if (Routine().waitState == wsRunning) {
             // Past the end of the source nothing can come any more.
             if (reader_.AtEnd()) break;

@@ -19,8 +19,9 @@ void TZelScript::TestWait() {
             // the script, the unused credit carries over to the next frame.
             g.WriteInteger("ResultStopInt", 0, r.waitTime);
             r.waitTime = 0;
+            // An unlimited stop's credit of -1 is added as it is.
             state_.elapsedCredit = static_cast<int32_t>(
-                std::min<int64_t>(int64_t{state_.elapsedCredit} + std::max(r.creditTime, 0), INT32_MAX));
+                std::clamp<int64_t>(int64_t{state_.elapsedCredit} + r.creditTime, INT32_MIN, INT32_MAX));
             r.creditTime = 0;
             r.waitState = wsRunning;
             break;

@@ -100,9 +100,9 @@ public:
     std::array<int32_t, 3> GroupLevels() const override { return levels_; }
     void SetGroupLevels(const std::array<int32_t, 3>& levels) override;
 
-    // The heard state: a channel counts as playing until its last sound has
-    // left the device's buffer, so a wait for a voice ends when it is heard out.
-    uint8_t StreamState(int32_t channel) override { return sound_.Streams().HeardState(channel); }
+    // The play state: a wait for a channel ends when its decoder is done
+    // (auto mode's wait for the voice uses the heard state, VoiceHeard).
+    uint8_t StreamState(int32_t channel) override { return sound_.Streams().State(channel); }
     int32_t AudiblePositionMs(int32_t channel) override { return sound_.Streams().AudibleMs(channel); }
     bool VoiceHeard() override { return sound_.Streams().GroupHeard(1); }
 

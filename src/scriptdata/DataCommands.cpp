@@ -12,6 +12,7 @@
 #include "scriptdata/HeldPayload.h"
 #include "scriptdata/ObjectCommands.h"
 #include "scriptdata/ZelReturnValue.h"
+#include "scriptdata/ZelValueStore.h"
 #include "scriptdata/uZelObjectData.h"
 #include "scriptdata/uZelObjectManager.h"
 #include "storage/GameFiles.h"
@@ -74,8 +75,8 @@ bool ListWord(ICommandContext& c, std::vector<std::string>& lines, TZelObjectMan
         case Cmd("a"): lines.push_back(c.StrArg(1)); return true;
         case Cmd("aa"): {
             const int32_t i = c.IntArg(1);
-            // Before line i; i = count appends.
-            if (i >= 0 && static_cast<size_t>(i) <= lines.size()) lines.insert(lines.begin() + i, c.StrArg(2));
+            // Before line i; an index outside the list does nothing.
+            if (InList(lines, i)) lines.insert(lines.begin() + i, c.StrArg(2));
             return true;
         }
         case Cmd("ad"): {
@@ -102,7 +103,13 @@ bool ListWord(ICommandContext& c, std::vector<std::string>& lines, TZelObjectMan
             }
             return true;
         }
-        case Cmd("c"): lines.resize(static_cast<size_t>(std::max(c.IntArg(1), 0))); return true;
+        case Cmd("c"): {
+            // As many lines as an array may have elements, at most.
+            const int32_t n = std::max(c.IntArg(1), 0);
+            if (n > kMaxArrayElements) c.ReportError("\\c:" + std::to_string(n));
+            else lines.resize(static_cast<size_t>(n));
+            return true;
+        }
         case Cmd("d"):
             if (!lines.empty()) lines.pop_back();
             return true;
@@ -316,7 +323,6 @@ bool FileWord(ICommandContext& c, TFileIOLib& file) {
 
 int32_t LineInt(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
     int64_t v = 0;
     if (!ParseInt64Literal(text, v)) return 0;
     return Wrap32(v);

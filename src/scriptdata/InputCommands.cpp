@@ -30,7 +30,7 @@ void TakePending(ICommandContext& c, TZelObjectManager& objects, uint8_t kind, P
         const std::array<int32_t, 4>* ints = nullptr;
         const std::array<std::string, 4>* strs = nullptr;
         if (!pending(*p, ints, strs)) continue;
-        c.ClearResults();
+        // Not a query word: only the elements it answers change.
         c.SetResultObj(o->ObjectName, 0);
         for (int32_t j = 0; j < 4; ++j) {
             c.SetResultInt((*ints)[static_cast<size_t>(j)], j);

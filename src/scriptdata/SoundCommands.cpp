@@ -47,8 +47,10 @@ bool StreamCommand(ICommandContext& c, TSSound& st, int32_t i) {
     auto arg = [&](size_t k) { return c.IntArg(k); };
     switch (c.Code()) {
         case Cmd("l"):
-            LoadCommand(c, "\\l：サウンドデータのロードに失敗：",
-                        [&](const std::string& f) { return st.Load(i, f, 0, false, 0); });
+            // An object whose channel is outside the set does nothing.
+            if (i >= 0 && i < TSSound::kChannels)
+                LoadCommand(c, "\\l：サウンドデータのロードに失敗：",
+                            [&](const std::string& f) { return st.Load(i, f, 0, false, 0); });
             return true;
         case Cmd("i"): st.Clear(i); return true;
         case Cmd("p"): st.Play(i, arg(1) == 1); return true;
@@ -115,8 +117,9 @@ bool StreamCommand(ICommandContext& c, TSSound& st, int32_t i) {
 bool EffectCommand(ICommandContext& c, TDSound& se, int32_t i) {
     switch (c.Code()) {
         case Cmd("l"):
-            LoadCommand(c, "\\l:サウンドデータのロードに失敗：",
-                        [&](const std::string& f) { return se.Load(i, f, 0, false, 2); });
+            if (i >= 0 && i < TDSound::kChannels)
+                LoadCommand(c, "\\l:サウンドデータのロードに失敗：",
+                            [&](const std::string& f) { return se.Load(i, f, 0, false, 2); });
             return true;
         case Cmd("i"): se.Clear(i); return true;
         case Cmd("p"): se.Play(i, c.IntArg(1) == 1, 0); return true;

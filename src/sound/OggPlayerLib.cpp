@@ -187,12 +187,13 @@ void TSSound::Clear(int i) {
     t.Unload();
     t.SetVolumeRamp(0, 1.0);
     t.SetShaping(TTrackShaping{});
-    // The record starts again, but for the volume group, which stays with
-    // the channel until a load or the script sets another.
+    // The record loses its file, state and band gains; the stored volume,
+    // the gain-control settings and the group stay as the script set them.
     TStreamRecord& r = rec_[static_cast<size_t>(i)];
-    const int32_t group = r.group;
-    r = TStreamRecord{};
-    r.group = group;
+    const TStreamRecord fresh{};
+    r.name = fresh.name;
+    r.state = fresh.state;
+    r.bands = fresh.bands;
 }
 
 void TSSound::ClearAll() {

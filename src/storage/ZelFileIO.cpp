@@ -56,7 +56,7 @@ bool TFileIOLib::Load(std::string_view path) {
 std::string TFileIOLib::Value(std::string_view name) const {
     for (const auto& l : lines_) {
         const size_t eq = l.find('=');
-        if (eq != std::string::npos && std::string_view(l).substr(0, eq) == name) return l.substr(eq + 1);
+        if (eq != std::string::npos && EqualsNoCase(std::string_view(l).substr(0, eq), name)) return l.substr(eq + 1);
     }
     return {};
 }

@@ -60,7 +60,7 @@ TEST_F(DataWords, ListTable) {
     } cases[] = {
         {"append keeps duplicates", {"x"}, {{"a", "\"x\""}, {"a", "\"X\""}}, {"x", "x", "X"}},
         {"aa 0 goes first", {"a", "b"}, {{"aa", "0", "\"first\""}}, {"first", "a", "b"}},
-        {"aa at the count appends", {"a"}, {{"aa", "1", "\"z\""}}, {"a", "z"}},
+        {"aa at the count does nothing", {"a"}, {{"aa", "1", "\"z\""}}, {"a"}},
         {"aa outside does nothing", {"a"}, {{"aa", "2", "\"z\""}, {"aa", "-1", "\"z\""}}, {"a"}},
         {"c,3 on an empty list", {}, {{"c", "3"}}, {"", "", ""}},
         {"c,0 empties", {"a", "b"}, {{"c", "0"}}, {}},

@@ -96,6 +96,8 @@ TEST_F(StreamFixture, SwappedChannelsKeepPlaying) {
     EXPECT_EQ(st().FileName(2), "bgm\\loop.ogg");
 }
 
+// A clear takes the file, state and band gains; the stored volume and the
+// group stay with the channel (the track itself is back at full volume).
 TEST_F(StreamFixture, TheGroupIsKeptAsGivenAndOutlivesAClear) {
     st().SetGroup(4, 300);
     EXPECT_EQ(st().Group(4), 300);
@@ -103,7 +105,8 @@ TEST_F(StreamFixture, TheGroupIsKeptAsGivenAndOutlivesAClear) {
     st().SetVolume(4, 100, 0);
     st().Clear(4);
     EXPECT_EQ(st().Group(4), 3);
-    EXPECT_EQ(st().Volume(4), 255);
+    EXPECT_EQ(st().Volume(4), 100);
+    EXPECT_EQ(st().FileName(4), "");
     ASSERT_TRUE(st().Load(4, "voice\\v1.ogg", 0, false, -1));
     EXPECT_EQ(st().Group(4), -1);
 }

@@ -67,7 +67,8 @@ void ReadArgb(const TMemoryStream& s, TARGB8888& out) {
     if (kind > 4) return;
     auto i32 = [&](size_t at) { return GetI32(p + at); };
     const int64_t sizeA = std::max<int32_t>(i32(17), 0);
-    const int64_t sizeB = std::max<int32_t>(i32(21), 0);
+    // Kinds 0 and 1 have no second part: its size is not looked at.
+    const int64_t sizeB = kind <= 1 ? 0 : std::max<int32_t>(i32(21), 0);
     if (25 + sizeA + sizeB > int64_t(size)) Fail("a part reaches past the end of the file");
     const uint8_t* a = p + 25;
     const uint8_t* b = a + sizeA;

@@ -821,6 +821,12 @@ TEST(ImageFiles, ArgbPartSizesAndMaskSizesAreChecked) {
         TARGB8888 img = Pattern(2, 2);
         EXPECT_NE(TryLoad(img, c.bytes, "k.argb"), "") << c.what;
     }
+    // Kinds 0 and 1 have no part B: whatever size it states is not looked at.
+    std::vector<uint8_t> v = MakeArgb(1, PngOf(2, 2, 0), {});
+    v[21] = 64;
+    TARGB8888 img;
+    EXPECT_EQ(TryLoad(img, v, "k.argb"), "");
+    EXPECT_EQ(img.Width(), 2);
 }
 
 // ---------------------------------------------------------------- hostile input

@@ -95,7 +95,7 @@ public:
         cells.AddImageCell(0, 0, 0, 0, backdrop_.Width(), backdrop_.Height(), -1000, 0, &backdrop_, 0, 255, 0,
                            0xFFFFFFFFu, 2);
         view_->Draw(cells);
-        cells.Render(0xFF000000u, false, kTopLayerLimit);
+        cells.Render(0xFF000000u, ActiveSettings().Interlace == 1, kTopLayerLimit);
     }
 
     void Close() override {

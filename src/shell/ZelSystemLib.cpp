@@ -451,7 +451,6 @@ void TZelSystem::ConfigFrame(int32_t elapsed) {
     ApplyAllSettings();
     SetMode(SystemMode::Game);
     Present(true);
-    if (game_) game_->SkipTimeOnce();
 }
 
 void TZelSystem::ApplyLive(int32_t what) {

@@ -72,4 +72,39 @@ TEST(EqualizerGame, AGainControlWordLeavesARunningFadeAlone) {
     std::filesystem::remove_all(work);
 }
 
+// A wait for a stream channel ends when its play state does (the decoder is
+// done), not when its last sound has been heard out a few periods later: two
+// runs of the same music played once, one polling "?p" and one waiting with
+// "wav".
+TEST(EqualizerGame, AWaitForAChannelEndsWithItsPlayState) {
+    const auto work = WorkFolder("wav_wait");
+    auto run = [&work](const std::string& after, int frames) {
+        const auto src = work / "src";
+        std::filesystem::remove_all(src);
+        std::filesystem::copy(GameSource("equalizer"), src, std::filesystem::copy_options::recursive);
+        EXPECT_TRUE(zel::AtomicWriteFile((src / "StartUp.s").string(),
+                                         "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,f,done\r\n"
+                                         "\\scp,snd[0]\r\n\\l,\"music.ogg\"\r\n\\p,0\r\n" +
+                                             after + "\\wait,100000\r\n"));
+        const auto root = work / "game";
+        std::filesystem::remove_all(root);
+        EXPECT_TRUE(PackGame(src, root, true));
+        return RunPacked(root, work, {.frames = frames, .step = 50});
+    };
+    const RunResult polled =
+        run("@@poll\r\n\\scp,snd[0]\r\n\\?p\r\n\\if,ResultInt[0]==0 \\jmp,@@end \\fi\r\n\\cal,f=f+1\r\n"
+            "\\wait,50\r\n\\jmp,@@poll\r\n@@end\r\n\\cal,done=1\r\n",
+            200);
+    ASSERT_EQ(polled.status, 0) << polled.err;
+    ASSERT_EQ(DumpValue(polled.dump, "done"), "1");
+    const int stopped = std::stoi(DumpValue(polled.dump, "f"));
+    EXPECT_GT(stopped, 40) << "the music plays for seconds";
+    // The wait ends within two frames of the play state; the heard state
+    // comes a good 300 ms (six frames) later.
+    const RunResult waited = run("\\wav,0\r\n\\cal,done=1\r\n", stopped + 3);
+    ASSERT_EQ(waited.status, 0) << waited.err;
+    EXPECT_EQ(DumpValue(waited.dump, "done"), "1");
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/ByteFields.h"
 #include "base/Errors.h"
@@ -608,23 +609,18 @@ void TZelGraphic::SaveState(TMemoryStream& s) {
 
 void TZelGraphic::LoadState(TMemoryStream& s) {
     const TBlock b = ReadBlock(s);
-    const size_t wipeAt = s.Position();
     if (wipe_) wipe_->LoadState(s);
     TARGB8888 frozenPicture, framePicture, rule;
     if (b.flags[0]) ReadPicture(s, frozenPicture, messages_);
     if (b.flags[1]) ReadPicture(s, framePicture, messages_);
-    const size_t end = s.Position();
     const bool haveRule =
         (b.kind == tkRuleFadeIn || b.kind == tkRuleFadeOut) && ReadRulePicture(files_, b.name, rule, messages_);
 
-    // Everything was read: the compositor takes the saved state. The reset
-    // ends the wipe too, so the wipe reads its state again after it.
+    // Everything was read: the compositor takes the saved state. The wipe
+    // already holds its own, which the reset must not end.
+    auto wipe = std::move(wipe_);
     Reset();
-    if (wipe_) {
-        s.Seek(wipeAt);
-        wipe_->LoadState(s);
-        s.Seek(end);
-    }
+    wipe_ = std::move(wipe);
     background_ = b.background;
     redrawAll_ = b.redrawAll != 0;
     wipeName_ = b.name;

@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "base/HostPath.h"
-#include "base/Sjis.h"
 
 namespace zel {
 
@@ -45,32 +44,34 @@ bool WriteTemp(const std::string& path, const std::string& bytes) {
     return ::close(fd) == 0 && ok;
 }
 
-bool SwapPaths(const std::string& a, const std::string& b, std::string* why) {
-    auto fail = [why](const char* text) {
+bool SwapPaths(const std::string& a, const std::string& b, std::string* why, TSwapStep* step) {
+    auto fail = [why, step](TSwapStep failed, const char* text) {
         if (why) *why = text;
+        if (step) *step = failed;
         return false;
     };
     if (a == b) return true;
     std::string bytesA, bytesB;
     const bool hasA = IsRegularFile(a), hasB = IsRegularFile(b);
     if (!hasA && !hasB) return true;
-    if ((hasA && !ReadBytes(a, bytesA)) || (hasB && !ReadBytes(b, bytesB))) return fail("a save file cannot be read");
+    if ((hasA && !ReadBytes(a, bytesA)) || (hasB && !ReadBytes(b, bytesB)))
+        return fail(TSwapStep::Read, "a save file cannot be read");
     // A's content goes to B and B's to A; each is written whole before any rename.
     const std::string tmpA = a + ".swap", tmpB = b + ".swap";
     if (hasA && !WriteTemp(tmpB, bytesA)) {
         ::unlink(tmpB.c_str());
-        return fail("a save file cannot be written");
+        return fail(TSwapStep::Write, "a save file cannot be written");
     }
     if (hasB && !WriteTemp(tmpA, bytesB)) {
         ::unlink(tmpA.c_str());
         if (hasA) ::unlink(tmpB.c_str());
-        return fail("a save file cannot be written");
+        return fail(TSwapStep::Write, "a save file cannot be written");
     }
     if (hasA) {
         if (::rename(tmpB.c_str(), b.c_str()) != 0) {
             ::unlink(tmpB.c_str());
             if (hasB) ::unlink(tmpA.c_str());
-            return fail("a save file cannot be renamed");
+            return fail(TSwapStep::Write, "a save file cannot be renamed");
         }
         // B now holds A's save and A still holds it too: B's own is in tmpA.
     }
@@ -79,22 +80,21 @@ bool SwapPaths(const std::string& a, const std::string& b, std::string* why) {
             // Put B's save back where it was; A's save is still in A.
             if (hasA) ::rename(tmpA.c_str(), b.c_str());
             ::unlink(tmpA.c_str());
-            return fail("a save file cannot be renamed");
+            return fail(TSwapStep::Write, "a save file cannot be renamed");
         }
     } else if (::unlink(a.c_str()) != 0) {
-        return fail("a moved save file cannot be removed");  // copied, nothing lost
+        return fail(TSwapStep::Remove, "a moved save file cannot be removed");  // copied, nothing lost
     }
-    if (!hasA && ::unlink(b.c_str()) != 0) return fail("a moved save file cannot be removed");
+    if (!hasA && ::unlink(b.c_str()) != 0) return fail(TSwapStep::Remove, "a moved save file cannot be removed");
     return true;
 }
 
 }  // namespace
 
 std::optional<std::string> SaveFilePath(const std::string& folder, std::string_view name) {
-    const auto parts = THostPaths::Components(name);
-    if (!parts || parts->empty()) return std::nullopt;
     // A save that is there is found in any case ("Slot.svd" is "slot.svd"),
-    // and written over where it is; a new one takes the name as written.
+    // and written over where it is; a new one takes the name as written. A
+    // name that would leave the folder (or is empty) has no path.
     return THostPaths(folder).ForWriting(name);
 }
 
@@ -108,13 +108,16 @@ bool DeleteSaveFile(const std::string& folder, std::string_view name) {
     return path && ::unlink(path->c_str()) == 0;
 }
 
-bool SwapSaveFiles(const std::string& folder, std::string_view a, std::string_view b, std::string* why) {
+bool SwapSaveFiles(const std::string& folder, std::string_view a, std::string_view b, std::string* why,
+                   TSwapStep* step) {
+    if (step) *step = TSwapStep::None;
     const auto pa = SaveFilePath(folder, a), pb = SaveFilePath(folder, b);
     if (!pa || !pb) {
         if (why) *why = "a save name leaves the save folder";
+        if (step) *step = TSwapStep::Write;
         return false;
     }
-    return SwapPaths(*pa, *pb, why);
+    return SwapPaths(*pa, *pb, why, step);
 }
 
 }  // namespace zel

@@ -20,7 +20,9 @@ bool DeleteSaveFile(const std::string& folder, std::string_view name);
 // missing (a swap with a missing save moves the other). Both new files are
 // written to temporaries first and renamed into place, so a failure at any
 // step leaves both saves readable under their old names or swapped whole.
-// False with why set on failure.
-bool SwapSaveFiles(const std::string& folder, std::string_view a, std::string_view b, std::string* why = nullptr);
+// False with why set on failure, and step: which kind of step failed.
+enum class TSwapStep { None, Read, Write, Remove };
+bool SwapSaveFiles(const std::string& folder, std::string_view a, std::string_view b, std::string* why = nullptr,
+                   TSwapStep* step = nullptr);
 
 }  // namespace zel

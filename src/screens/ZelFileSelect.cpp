@@ -420,12 +420,12 @@ void TZelFileselect::DoDelete() {
 void TZelFileselect::DoSwap(int32_t target) {
     const std::string other = SlotName(target);
     if (other != selected_) {
-        std::string why;
-        if (!SwapSaveFiles(host_.SaveFolder(), selected_, other, &why)) {
+        TSwapStep failed = TSwapStep::None;
+        if (!SwapSaveFiles(host_.SaveFolder(), selected_, other, nullptr, &failed)) {
             // The step that failed, then the swap.
-            Error(why.find("removed") != std::string::npos          ? "DeleteSaveFileError"
-                  : why.find("cannot be read") != std::string::npos ? "ReadSaveFileError"
-                                                                    : "WriteSaveFileError");
+            Error(failed == TSwapStep::Remove ? "DeleteSaveFileError"
+                  : failed == TSwapStep::Read ? "ReadSaveFileError"
+                                              : "WriteSaveFileError");
             Error("SwapSaveFileError");
         }
         newest_.reset();

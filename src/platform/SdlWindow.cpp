@@ -87,6 +87,17 @@ bool TSdlWindow::NeedsPump() {
     return ::poll(&p, 1, 0) != 0;
 }
 
+int TSdlWindow::WaitForEvents(uint32_t ms) {
+    if (!xDisplay_ || xFd_ < 0 || SDL_NumJoysticks() > 0) return -1;
+    Display* d = static_cast<Display*>(xDisplay_);
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XEventsQueued(d, QueuedAlready) > 0) return 1;
+    // Whatever the frame asked of the server goes out before the sleep.
+    XFlush(d);
+    pollfd p{xFd_, POLLIN, 0};
+    const int r = ::poll(&p, 1, static_cast<int>(ms));
+    return r == 0 ? 0 : 1;
+}
+
 TSdlWindow::~TSdlWindow() {
     if (window_) SDL_DestroyWindow(window_);
 }
@@ -156,6 +167,7 @@ void TSdlWindow::PollEvents(std::vector<TWindowEvent>& out) {
         ++fullPumps_;
     }
     while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+        ++events_;
         if (rawEvents) rawEvents(e);
         switch (e.type) {
             case SDL_QUIT: close(); break;

@@ -60,6 +60,12 @@ public:
     virtual void Raise() = 0;
     // Moves pending events into out (appending).
     virtual void PollEvents(std::vector<TWindowEvent>& out) = 0;
+    // Every event PollEvents has drained so far, of any kind.
+    virtual uint64_t EventCount() const = 0;
+    // Sleeps up to ms, ending early when the window system has something
+    // for the next poll: 1 when it has (or a signal came), 0 when the time
+    // ran out, -1 when this window cannot wait so (nothing slept).
+    virtual int WaitForEvents(uint32_t /*ms*/) { return -1; }
 };
 
 // A window that exists only in memory. Events are queued by the caller.
@@ -97,9 +103,14 @@ public:
     }
     void Raise() override { ++raised_; }
     void PollEvents(std::vector<TWindowEvent>& out) override {
+        polled_ += events_.size();
         out.insert(out.end(), events_.begin(), events_.end());
         events_.clear();
     }
+    uint64_t EventCount() const override { return polled_; }
+    // A headless window has no system to wait on unless it is given one.
+    int WaitForEvents(uint32_t ms) override { return waiter ? waiter(ms) : -1; }
+    std::function<int(uint32_t)> waiter;
 
     void Queue(TWindowEvent e) { events_.push_back(e); }
     void SetActive(bool a) { active_ = a; }
@@ -119,6 +130,7 @@ private:
     int width_ = 0, height_ = 0;
     bool showing_ = false, active_ = true, minimized_ = false, closed_ = false;
     int raised_ = 0;
+    uint64_t polled_ = 0;
     std::deque<TWindowEvent> events_;
 };
 
@@ -146,6 +158,10 @@ public:
     void Restore() override;
     void Raise() override;
     void PollEvents(std::vector<TWindowEvent>& out) override;
+    uint64_t EventCount() const override { return events_; }
+    // Waits on the X connection; -1 without one, or while a pad is open
+    // (pads are read by polling).
+    int WaitForEvents(uint32_t ms) override;
 
     SDL_Window* Handle() const { return window_; }
     // Sees every SDL event PollEvents drains, before it is turned into
@@ -166,6 +182,7 @@ private:
     int xFd_ = -1;
     uint64_t lastPumpMs_ = 0;
     int64_t fullPumps_ = 0;
+    uint64_t events_ = 0;
 };
 
 }  // namespace zel

@@ -217,6 +217,9 @@ public:
     // Index of the current routine (the level of its local variables).
     int32_t Level() const { return thread_.Count() - 1; }
     TScriptRoutine& Routine() { return *thread_.Top(); }
+    // Milliseconds until the running routine's wait ends by its clock (0:
+    // ends at the next frame), -1 when it waits on no clock or runs.
+    int64_t MsToTimedWaitEnd() const;
 
     TScriptState& State() { return state_; }
     const TScriptState& State() const { return state_; }

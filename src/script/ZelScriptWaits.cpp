@@ -10,6 +10,26 @@ constexpr uint8_t kPsNone = 0, kPsStop = 1, kPsPlay = 2, kPsLoop = 3;
 
 }  // namespace
 
+int64_t TZelScript::MsToTimedWaitEnd() const {
+    const TScriptRoutine* r = thread_.Top();
+    if (!r) return -1;
+    switch (r->waitState) {
+        case wsStop:
+        case wsWait:
+        case wsClick:
+        case wsButton: return r->waitTime >= 0 ? r->waitTime : -1;
+        case wsTime: return std::max<int64_t>(int64_t{r->waitTime} - state_.scriptClock, 0);
+        case wsSoundTime: {
+            // A stopped sound ends the wait at the next frame.
+            const uint8_t ps = services_.sound ? services_.sound->StreamState(r->soundChannel) : kPsNone;
+            if (ps == kPsNone || ps == kPsStop) return 0;
+            const int64_t heard = int64_t{services_.sound->AudiblePositionMs(r->soundChannel)} * 1000;
+            return std::max<int64_t>((r->waitTime - heard + 999) / 1000, 0);
+        }
+        default: return -1;
+    }
+}
+
 void TZelScript::TestWait() {
     TScriptRoutine& r = Routine();
     TValue& g = calc_.GlobalStore();

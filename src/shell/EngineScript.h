@@ -82,6 +82,7 @@ public:
     bool NoWait() const override;
     bool IsLocked(ScriptLock lock) const override;
     bool InButtonWait() const override;
+    int64_t MsToTimedWaitEnd() const override;
     bool HasReadTextToSkip() const override;
     bool CanSceneReturn() const override;
     void SceneReturn() override;

@@ -73,6 +73,9 @@ public:
     virtual bool NoWait() const = 0;
     virtual bool IsLocked(ScriptLock lock) const = 0;
     virtual bool InButtonWait() const = 0;
+    // Milliseconds until the script's current wait ends by its clock, -1
+    // when it waits on no clock.
+    virtual int64_t MsToTimedWaitEnd() const = 0;
     virtual bool HasReadTextToSkip() const = 0;
     virtual bool CanSceneReturn() const = 0;
     virtual void SceneReturn() = 0;

@@ -158,6 +158,7 @@ void TZelSystem::SetActive(bool active) {
         else sound_->PauseAll();
     }
     active_ = active;
+    stillMs_ = 0;
 }
 
 void TZelSystem::SetMode(SystemMode mode, int32_t argument) {
@@ -166,6 +167,7 @@ void TZelSystem::SetMode(SystemMode mode, int32_t argument) {
     mode_ = mode;
     modeArg_ = argument;
     framesInMode_ = 0;
+    stillMs_ = 0;
 }
 
 bool TZelSystem::RunSystemScript(const std::string& label) {
@@ -207,10 +209,54 @@ void TZelSystem::Reset(const std::string& label, const std::string& file) {
     errorScreen_ = 0;
 }
 
+namespace {
+// A picture that has stayed as it was for a second, with no event from the
+// window meanwhile, is still: its frames come at most five a second until
+// the window has an event (which wakes the loop at once) or a frame changes
+// the picture. Every timer still counts real milliseconds: a wait of the
+// script on its clock or a sound's position ends in its own frame, any
+// other timer at most a still frame late.
+constexpr int64_t kStillAfterMs = 1000;
+constexpr int64_t kStillFrameMs = 200;
+}  // namespace
+
+bool TZelSystem::Still() const {
+    return fixedStep_ <= 0 && stillMs_ >= kStillAfterMs && platform_.window &&
+           platform_.window->EventCount() == eventsAtFrame_ && !(game_ && game_->NoWait());
+}
+
+void TZelSystem::NoteStillness(int32_t elapsed) {
+    const uint64_t events = platform_.window ? platform_.window->EventCount() : 0;
+    const uint64_t changes = platform_.display ? platform_.display->ChangeCount() : 0;
+    bool still = events == eventsAtFrame_ && changes == changesAtFrame_ && errorScreen_ != 3 && !MoviePlaying();
+    switch (mode_) {
+        case SystemMode::Game:
+        case SystemMode::SystemScript:
+        case SystemMode::Menu:
+        case SystemMode::Log:
+        case SystemMode::SaveSelect:
+        case SystemMode::LoadSelect: break;
+        default: still = false;
+    }
+    stillMs_ = still ? std::min<int64_t>(stillMs_ + elapsed, kStillAfterMs) : 0;
+    const IEngineScript* script = CurrentScript();
+    lastWaitEnd_ = waitEnd_;
+    waitEnd_ = script ? script->MsToTimedWaitEnd() : -1;
+    eventsAtFrame_ = events;
+    changesAtFrame_ = changes;
+}
+
 int64_t TZelSystem::MsToNextFrame() {
-    if (fixedStep_ > 0) return -1;
+    if (fixedStep_ > 0 || woken_) return -1;
     const bool noWait = game_ && game_->NoWait();
-    const int64_t interval = noWait ? 0 : 1000 / std::max<int32_t>(ActiveSettings().FPSLimit, 10);
+    int64_t interval = noWait ? 0 : 1000 / std::max<int32_t>(ActiveSettings().FPSLimit, 10);
+    if (Still()) {
+        // A clock wait of the script ends in its own frame, not a still one
+        // late. A wait of no more than a frame that follows another such
+        // (a loop that polls every frame) is no time to keep.
+        const bool timed = waitEnd_ > interval || (waitEnd_ >= 0 && lastWaitEnd_ > interval);
+        interval = std::max(interval, timed ? std::min(waitEnd_, kStillFrameMs) : kStillFrameMs);
+    }
     return interval + static_cast<int64_t>(lastFrameTime_) - static_cast<int64_t>(clock_.NowMs());
 }
 
@@ -223,6 +269,16 @@ uint8_t TZelSystem::Tick() {
         // One sleep to just past the frame (at most 97 ms at a time): the
         // host's sleep keeps to the millisecond, so nothing is left to spin
         // away and a still game wakes once a frame, not twice.
+        if (Still()) {
+            // A still picture waits on the window instead, in one wait to
+            // the frame, so input is seen as soon as it comes: a wake runs
+            // the next frame at once. A window that cannot wait so paces
+            // as usual, reading its input at every frame.
+            const int woke = platform_.window->WaitForEvents(static_cast<uint32_t>(due + 1));
+            if (woke < 0) stillMs_ = 0;
+            woken_ = woke > 0;
+            return 0;
+        }
         clock_.SleepMs(static_cast<uint32_t>(std::min<int64_t>(due + 1, 97)));
         return 0;
     }
@@ -231,6 +287,7 @@ uint8_t TZelSystem::Tick() {
                                 : static_cast<int32_t>(std::clamp<int64_t>(
                                       static_cast<int64_t>(now) - static_cast<int64_t>(lastFrameTime_), 1, 5000));
     lastFrameTime_ = now;
+    woken_ = false;
     const uint64_t frameStart = now;
     if (ErrorFlag()) errorScreen_ = 3;
     const bool windowActive = platform_.window && platform_.window->IsActive();
@@ -260,6 +317,7 @@ uint8_t TZelSystem::Tick() {
             hooks_.paintErrorScreen(lines);
         }
     }
+    NoteStillness(elapsed);
     const uint8_t result = static_cast<uint8_t>(mode_);
     ++framesInMode_;
     const uint64_t after = clock_.NowMs();
@@ -296,6 +354,7 @@ void TZelSystem::PollInput() {
 
 void TZelSystem::DialogClosed() {
     lastFrameTime_ = clock_.NowMs();
+    stillMs_ = 0;
     if (input_) input_->Reset();
 }
 

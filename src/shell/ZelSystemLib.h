@@ -194,6 +194,16 @@ private:
     int32_t avgWork_ = 0;
     bool ranFrame_ = false;
     int32_t fixedStep_ = 0;
+    // Still pacing: how long the picture has stayed as it was with no event
+    // from the window, and the counts the last frame ended with.
+    int64_t stillMs_ = 0;
+    uint64_t eventsAtFrame_ = 0, changesAtFrame_ = 0;
+    // The script's clock wait, as ms to its end after the last frame and
+    // the frame before (-1: none).
+    int64_t waitEnd_ = -1, lastWaitEnd_ = -1;
+    bool woken_ = false;  // the window woke a still wait: the next frame runs now
+    bool Still() const;
+    void NoteStillness(int32_t elapsed);
     // The colour mode the display was last set to.
     int32_t colorMode_ = 1;
     bool configOpen_ = false;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -182,4 +183,36 @@ TEST_F(X11Window, PollingAStillWindowLeavesTheServerAloneAndTakesItsEventsAtOnce
         if (!moved) SDL_Delay(2);
     }
     EXPECT_TRUE(moved);
+}
+
+// A still frame waits on the window: a quiet one lets the whole wait pass,
+// and an event from the server ends it at once, to be taken by the next poll.
+TEST_F(X11Window, AWaitOnTheWindowEndsWithItsFirstEvent) {
+    window_->Show();
+    std::vector<TWindowEvent> events;
+    int quiet = -1;
+    uint64_t waitedMs = 0;
+    for (int i = 0; i < 20 && quiet != 0; ++i) {  // the showing's own events first
+        window_->PollEvents(events);
+        const uint64_t start = SDL_GetTicks64();
+        quiet = window_->WaitForEvents(60);
+        waitedMs = SDL_GetTicks64() - start;
+    }
+    ASSERT_EQ(quiet, 0);
+    EXPECT_GE(waitedMs, 55u);
+
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window_->Handle(), &info));
+    XWarpPointer(info.info.x11.display, 0, info.info.x11.window, 0, 0, 0, 0, 20, 22);
+    XSync(info.info.x11.display, False);
+    const uint64_t start = SDL_GetTicks64();
+    EXPECT_EQ(window_->WaitForEvents(2000), 1);
+    EXPECT_LT(SDL_GetTicks64() - start, 1000u);
+    const uint64_t before = window_->EventCount();
+    events.clear();
+    window_->PollEvents(events);
+    EXPECT_GT(window_->EventCount(), before);
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(),
+                            [](const TWindowEvent& e) { return e.kind == TWindowEvent::MouseMove; }));
 }

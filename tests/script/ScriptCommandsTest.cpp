@@ -318,11 +318,15 @@ TEST_F(ScriptRun, TimedWaitsEndAfterTheirTime) {
     Frames(1);
     EXPECT_EQ(Int("x"), 1);  // \wait with 0 does not wait
     EXPECT_EQ(script->Routine().waitState, wsWait);
+    // What the frame loop asks to pace a still picture: the time left.
+    EXPECT_EQ(script->MsToTimedWaitEnd(), 100);
     Frames(3);
     EXPECT_EQ(Int("y"), 0);
+    EXPECT_EQ(script->MsToTimedWaitEnd(), 25);
     Frames(1);
     EXPECT_EQ(Int("y"), 1);
     EXPECT_EQ(script->Routine().waitState, wsClick);
+    EXPECT_EQ(script->MsToTimedWaitEnd(), 50);
     Frames(1);
     EXPECT_EQ(Int("z"), 0);
     Frames(1);
@@ -340,6 +344,7 @@ TEST_F(ScriptRun, WaitsWithoutATimeLastUntilEnded) {
     EXPECT_EQ(Int("x"), 0);
     EXPECT_EQ(script->Routine().waitTime, -1);
     EXPECT_EQ(script->Routine().waitState, wsClick);
+    EXPECT_EQ(script->MsToTimedWaitEnd(), -1);
     // The auto-play delay grew by the click time and counts down.
     EXPECT_EQ(script->State().autoPlayDelay, 2000 - 19 * 25);
 
@@ -348,7 +353,9 @@ TEST_F(ScriptRun, WaitsWithoutATimeLastUntilEnded) {
     Frames(10);
     EXPECT_EQ(Int("x"), 0);
     EXPECT_EQ(script->Routine().waitState, wsButton);
+    EXPECT_EQ(script->MsToTimedWaitEnd(), -1);
     script->Routine().waitState = wsRunning;  // as a button hit would
+    EXPECT_EQ(script->MsToTimedWaitEnd(), -1);
     Frames(1);
     EXPECT_EQ(Int("x"), 1);
     Frames(2);
@@ -388,6 +395,7 @@ TEST_F(ScriptRun, ClockWaitAndHeldFrames) {
     EXPECT_EQ(script->Routine().waitState, wsTime);
     Frames(1);  // clock 50, target 75
     EXPECT_EQ(Int("x"), 0);
+    EXPECT_EQ(script->MsToTimedWaitEnd(), 25);
     Frames(1);  // clock 75, target 50
     EXPECT_EQ(Int("x"), 1);
     EXPECT_EQ(Int("y"), 0);  // \draw holds two frames

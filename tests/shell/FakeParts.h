@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,9 +21,11 @@ struct FakeScript : IEngineScript {
     int skipFrames = 0;
     bool noWait = false;
     bool buttonWait = false;
+    int64_t timedWaitEnd = -1;
     bool locks[3] = {false, false, false};
     std::string afterLoadLabel;
     bool saveOk = true, loadOk = true;
+    std::function<void()> onFrame;  // runs in every RunFrame
 
     void ResetScript() override {
         log.push_back("reset");
@@ -42,6 +45,7 @@ struct FakeScript : IEngineScript {
             if (skipFrames > 0) elapsed = 0;
         }
         elapsedSeen.push_back(elapsed);
+        if (onFrame) onFrame();
     }
     void Draw(bool, bool overlays, int32_t z) override {
         log.push_back("draw " + std::to_string(overlays) + " " + std::to_string(z));
@@ -70,6 +74,7 @@ struct FakeScript : IEngineScript {
     bool NoWait() const override { return noWait; }
     bool IsLocked(ScriptLock l) const override { return locks[static_cast<int>(l)]; }
     bool InButtonWait() const override { return buttonWait; }
+    int64_t MsToTimedWaitEnd() const override { return timedWaitEnd; }
     bool HasReadTextToSkip() const override { return true; }
     bool CanSceneReturn() const override { return false; }
     void SceneReturn() override {}

@@ -154,6 +154,108 @@ TEST(ZelSystemTick, ElapsedIsClampedAndNoWaitRunsBackToBack) {
     EXPECT_EQ(r.game->elapsedSeen.back(), 1);
 }
 
+// A still picture (nothing drawn, no window event for a second) is paced
+// at five frames a second while the window can wait for its events; an
+// event wakes the loop and runs the next frame at once, and a drawn change
+// brings the frame rate back.
+TEST(ZelSystemTick, AStillPictureWaitsOnTheWindowAndWakesForItsEvents) {
+    Rig r;
+    uint32_t waited = 0;
+    int waits = 0;  // every wait on the window, woken or not
+    bool wakeNext = false;
+    r.window.waiter = [&](uint32_t ms) {
+        ++waits;
+        if (wakeNext) {
+            // Something comes 7 ms into the wait.
+            wakeNext = false;
+            r.clock.Advance(7);
+            r.window.Queue({TWindowEvent::MouseMove, 0, 5, 5});
+            return 1;
+        }
+        waited += ms;
+        r.clock.SleepMs(ms);
+        return 0;
+    };
+    bool drawing = false;
+    r.game->onFrame = [&] {
+        if (drawing) r.display.MarkRows(0, 1);
+    };
+    r.NextFrame();
+    // The first second runs at the frame limit, without waiting on the window.
+    uint64_t total = 0;
+    while (total < 1000) {
+        const uint64_t t = r.NextFrame();
+        ASSERT_EQ(t, 26u) << "frame at " << total;
+        total += t;
+    }
+    EXPECT_EQ(waits, 0);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.NextFrame(), 201u);
+    EXPECT_EQ(waited, 3u * 201u);
+    // A clock wait of the script ends in its own frame, not a still one
+    // later: the frame after the one that left 230 ms comes 200 ms on, the
+    // next when the 30 ms left have passed, and one that left the last
+    // 10 ms at the frame limit. A wait of a frame or less after another (a
+    // loop polling every frame) keeps the still pace.
+    const struct {
+        int64_t leftAfterFrame;
+        uint64_t nextFrameIn;
+    } clockWaits[] = {{230, 201}, {30, 31}, {10, 26}, {10, 201}, {-1, 201}};
+    uint64_t previous = 201;
+    for (const auto& w : clockWaits) {
+        r.game->timedWaitEnd = w.leftAfterFrame;
+        EXPECT_EQ(r.NextFrame(), previous) << "before the frame that leaves " << w.leftAfterFrame;
+        previous = w.nextFrameIn;
+    }
+    EXPECT_EQ(r.NextFrame(), previous);
+    r.game->timedWaitEnd = 1;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.NextFrame(), 201u) << "polling frame " << i;
+    r.game->timedWaitEnd = -1;
+
+    // An event: the frame runs right after the wake, and the next ones at
+    // the frame limit again (the loop has drained the event).
+    wakeNext = true;
+    r.sys.Tick();
+    EXPECT_FALSE(r.sys.LastTickRanFrame());
+    std::vector<TWindowEvent> drained;
+    r.window.PollEvents(drained);
+    ASSERT_EQ(drained.size(), 1u);
+    EXPECT_LT(r.sys.MsToNextFrame(), 0);
+    r.sys.Tick();
+    ASSERT_TRUE(r.sys.LastTickRanFrame());
+    EXPECT_EQ(r.game->elapsedSeen.back(), 7);
+    EXPECT_EQ(r.NextFrame(), 26u);
+
+    // Drawing every frame keeps the frame limit however long it lasts.
+    drawing = true;
+    for (int i = 0; i < 80; ++i) ASSERT_EQ(r.NextFrame(), 26u) << "frame " << i;
+    drawing = false;
+    total = 0;
+    for (int i = 0; i < 60; ++i) total += r.NextFrame();
+    EXPECT_GT(total, 60u * 26u);
+}
+
+TEST(ZelSystemTick, StillPacingNeedsAWindowThatWaitsAndRealTime) {
+    // A window that cannot wait on its events keeps the frame limit, so its
+    // input is still read every frame.
+    {
+        Rig r;
+        r.NextFrame();
+        for (int i = 0; i < 120; ++i) ASSERT_EQ(r.NextFrame(), 26u) << "frame " << i;
+    }
+    // Fixed steps (headless runs) run a frame every tick however still.
+    {
+        Rig r;
+        int waits = 0;
+        r.window.waiter = [&](uint32_t) { return ++waits, 0; };
+        r.sys.SetFixedFrameStep(25);
+        for (int i = 0; i < 120; ++i) {
+            r.sys.Tick();
+            ASSERT_TRUE(r.sys.LastTickRanFrame()) << "tick " << i;
+        }
+        EXPECT_EQ(waits, 0);
+    }
+}
+
 TEST(ZelSystemRequests, DefaultActionsAndDiversion) {
     struct Case {
         int32_t req;

@@ -3,9 +3,9 @@
 # the demo's title in a 1280x720 window under Xvfb, five runs of the window
 # probe (first picture, settled picture, idle CPU over 10 s, resident
 # memory), and the medians of the five. Each run is followed by the floor:
-# a program that does nothing but wake as the engine's frame timer (40 a
-# second, the default frame rate) and the sound card's thread (a period of
-# 2048 frames) do. Waking alone costs that much on this machine, so the
+# a program that does nothing but wake as the engine's frame timer on a
+# still picture (5 a second) and the sound card's thread (a period of 2048
+# frames) do. Waking alone costs that much on this machine, so the
 # engine's idle figure cannot go below it.
 #   scripts/probe-idle.sh [GAME]    (default: the bundled demo)
 # ZEL_PROBE_SRC names the probe's source (default ../shared/tools/vnprobe.c
@@ -36,7 +36,7 @@ for i in $(seq 1 "$runs"); do
   line=$(HOME="$home" XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config" XDG_RUNTIME_DIR="$home/run" \
     SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1920x1080x24 -br" \
     "$scratch/vnprobe" -p 10 -s 3000 -i 10 -T 60 -- "$root/build/release/zel" "$game" 2>/dev/null | grep '^RESULT' || true)
-  floor=$("$scratch/idle-floor" 40 2048 10 | grep '^FLOOR' || true)
+  floor=$("$scratch/idle-floor" 5 2048 10 | grep '^FLOOR' || true)
   echo "run $i: ${line:-no result} ${floor:-no floor}"
   echo "$line $floor" >>"$scratch/results"
 done
@@ -48,4 +48,4 @@ median() {  # the field's median over the runs that gave it
 rss=$(median rss_kb)
 echo "medians of $runs runs: first picture $(median nonblack_ms) ms, settled $(median settled_ms) ms," \
   "idle $(median idle_cpu_pct) % of a core, resident $(awk -v k="$rss" 'BEGIN {printf "%.1f", k / 1024}') MiB"
-echo "floor (waking alone, 40 frames and 21.5 sound periods a second): $(median floor_pct) % of a core"
+echo "floor (waking alone, 5 still frames and 21.5 sound periods a second): $(median floor_pct) % of a core"

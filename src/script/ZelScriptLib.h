@@ -220,6 +220,8 @@ public:
     // Milliseconds until the running routine's wait ends by its clock (0:
     // ends at the next frame), -1 when it waits on no clock or runs.
     int64_t MsToTimedWaitEnd() const;
+    // Whether the running routine waits on a sound's position or end.
+    bool WaitsOnSound() const;
 
     TScriptState& State() { return state_; }
     const TScriptState& State() const { return state_; }

@@ -19,15 +19,13 @@ int64_t TZelScript::MsToTimedWaitEnd() const {
         case wsClick:
         case wsButton: return r->waitTime >= 0 ? r->waitTime : -1;
         case wsTime: return std::max<int64_t>(int64_t{r->waitTime} - state_.scriptClock, 0);
-        case wsSoundTime: {
-            // A stopped sound ends the wait at the next frame.
-            const uint8_t ps = services_.sound ? services_.sound->StreamState(r->soundChannel) : kPsNone;
-            if (ps == kPsNone || ps == kPsStop) return 0;
-            const int64_t heard = int64_t{services_.sound->AudiblePositionMs(r->soundChannel)} * 1000;
-            return std::max<int64_t>((r->waitTime - heard + 999) / 1000, 0);
-        }
         default: return -1;
     }
+}
+
+bool TZelScript::WaitsOnSound() const {
+    const TScriptRoutine* r = thread_.Top();
+    return r && (r->waitState == wsSoundTime || r->waitState == wsWave);
 }
 
 void TZelScript::TestWait() {

@@ -327,6 +327,7 @@ bool TEngineScript::IsLocked(ScriptLock lock) const {
 
 bool TEngineScript::InButtonWait() const { return script_->Thread().Top()->waitState == wsButton; }
 int64_t TEngineScript::MsToTimedWaitEnd() const { return script_->MsToTimedWaitEnd(); }
+bool TEngineScript::WaitsOnSound() const { return script_->WaitsOnSound(); }
 
 bool TEngineScript::HasReadTextToSkip() const { return script_->CanLogSkip(); }
 bool TEngineScript::CanSceneReturn() const { return script_->SceneReturnPossible(); }

@@ -83,6 +83,7 @@ public:
     bool IsLocked(ScriptLock lock) const override;
     bool InButtonWait() const override;
     int64_t MsToTimedWaitEnd() const override;
+    bool WaitsOnSound() const override;
     bool HasReadTextToSkip() const override;
     bool CanSceneReturn() const override;
     void SceneReturn() override;

@@ -76,6 +76,8 @@ public:
     // Milliseconds until the script's current wait ends by its clock, -1
     // when it waits on no clock.
     virtual int64_t MsToTimedWaitEnd() const = 0;
+    // Whether the script's current wait ends with a sound (its position or end).
+    virtual bool WaitsOnSound() const = 0;
     virtual bool HasReadTextToSkip() const = 0;
     virtual bool CanSceneReturn() const = 0;
     virtual void SceneReturn() = 0;

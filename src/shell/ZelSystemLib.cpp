@@ -214,8 +214,8 @@ namespace {
 // window meanwhile, is still: its frames come at most five a second until
 // the window has an event (which wakes the loop at once) or a frame changes
 // the picture. Every timer still counts real milliseconds: a wait of the
-// script on its clock or a sound's position ends in its own frame, any
-// other timer at most a still frame late.
+// script on its clock ends in its own frame, and one on a sound keeps the
+// frame limit; any other timer is at most a still frame late.
 constexpr int64_t kStillAfterMs = 1000;
 constexpr int64_t kStillFrameMs = 200;
 }  // namespace
@@ -228,7 +228,10 @@ bool TZelSystem::Still() const {
 void TZelSystem::NoteStillness(int32_t elapsed) {
     const uint64_t events = platform_.window ? platform_.window->EventCount() : 0;
     const uint64_t changes = platform_.display ? platform_.display->ChangeCount() : 0;
-    bool still = events == eventsAtFrame_ && changes == changesAtFrame_ && errorScreen_ != 3 && !MoviePlaying();
+    const IEngineScript* script = CurrentScript();
+    // A wait on a sound ends with it, which no clock foretells: every frame counts.
+    bool still = events == eventsAtFrame_ && changes == changesAtFrame_ && errorScreen_ != 3 && !MoviePlaying() &&
+                 !(script && script->WaitsOnSound());
     switch (mode_) {
         case SystemMode::Game:
         case SystemMode::SystemScript:
@@ -239,7 +242,6 @@ void TZelSystem::NoteStillness(int32_t elapsed) {
         default: still = false;
     }
     stillMs_ = still ? std::min<int64_t>(stillMs_ + elapsed, kStillAfterMs) : 0;
-    const IEngineScript* script = CurrentScript();
     lastWaitEnd_ = waitEnd_;
     waitEnd_ = script ? script->MsToTimedWaitEnd() : -1;
     eventsAtFrame_ = events;

@@ -17,8 +17,12 @@
 #include <vector>
 
 #include "../platform/FakeStatusWatcher.h"
+#include "../platform/XvfbServer.h"
 #include "E2eSupport.h"
 #include "base/AtomicFile.h"
+
+// Last: Xlib's macros (None, Bool ...) would break the headers above.
+#include <X11/Xlib.h>
 
 namespace fs = std::filesystem;
 using namespace zel::e2e;
@@ -38,8 +42,9 @@ bool MakeWaitingGame(const fs::path& root, const std::string& title = "shell") {
 }
 
 // Starts zel on ROOT with ARGS, its output in LOG, the lock folder RUNTIME.
+// DISPLAY (when given) is an X server the window opens on.
 pid_t StartZel(const fs::path& root, const fs::path& log, const fs::path& runtime,
-               const std::vector<std::string>& args = {}) {
+               const std::vector<std::string>& args = {}, const std::string& display = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -47,7 +52,8 @@ pid_t StartZel(const fs::path& root, const fs::path& log, const fs::path& runtim
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
-        ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ::setenv("SDL_VIDEODRIVER", display.empty() ? "dummy" : "x11", 1);
+        if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         // The leak check at exit is not what these runs time.
@@ -239,3 +245,84 @@ TEST(WindowShell, TrayIconShowsOnTheSessionBus) {
 }
 
 }  // namespace
+
+namespace {
+
+// The caption of the first top-level window on D that has one, and that window.
+std::string TopCaption(Display* d, Window* which) {
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned n = 0;
+    std::string caption;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n)) return caption;
+    for (unsigned i = 0; i < n && caption.empty(); ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            caption = name;
+            *which = children[i];
+        }
+        if (name) XFree(name);
+    }
+    if (children) XFree(children);
+    return caption;
+}
+
+int CaptionNumber(const std::string& caption) {
+    return !caption.empty() && caption.find_first_not_of("0123456789") == std::string::npos ? std::stoi(caption) : -1;
+}
+
+}  // namespace
+
+// A still picture in a real window: after a second with no change and no
+// event, the engine runs five frames a second (the caption's frame rate says
+// so); a pointer moving over the window brings the game's frame rate back at
+// once, and a still second brings the five back.
+TEST(WindowShell, AStillPictureRunsFewFramesUntilThePlayerMoves) {
+    zel::test::TXvfb server;
+    if (server.Name().empty()) GTEST_SKIP() << "no Xvfb here";
+    const fs::path work = WorkFolder("stillpace");
+    const fs::path root = work / "game";
+    std::string err;
+    ASSERT_TRUE(PackTexts(root,
+                          {{"system\\etc\\Game.dat",
+                            "GameTitle=still\r\nConfigStartupSkip=TRUE\r\nFPSLimit=40\r\nFormCaption=%%%fps\r\n"},
+                           {"StartUp.s", "@@reset\r\n\\go,@@top\r\n@@top\r\n\\btn,1\r\n\\jmp,@@top\r\n"}},
+                          &err))
+        << err;
+    const pid_t pid = StartZel(root, work / "log.txt", work, {}, server.Name());
+    ASSERT_GT(pid, 0);
+    Display* d = XOpenDisplay(server.Name().c_str());
+    ASSERT_NE(d, nullptr);
+    Window window = 0;
+    // Polls the caption until WANTED holds or LIMIT passes; the last number seen.
+    auto awaitRate = [&](auto wanted, std::chrono::seconds limit, auto whilePolling) {
+        const auto start = Clock::now();
+        int rate = -1;
+        while (Clock::now() - start < limit) {
+            whilePolling();
+            rate = CaptionNumber(TopCaption(d, &window));
+            if (rate >= 0 && wanted(rate)) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return rate;
+    };
+    auto nothing = [] {};
+    int rate = awaitRate([](int r) { return r <= 5; }, std::chrono::seconds(40), nothing);
+    EXPECT_LE(rate, 5) << "still, the frames should come five a second; " << Read(work / "log.txt");
+    EXPECT_GE(rate, 1);
+    int step = 0;
+    auto movePointer = [&] {
+        if (!window) return;
+        ++step;
+        XWarpPointer(d, 0, window, 0, 0, 0, 0, 10 + step % 50, 10 + step % 30);
+        XFlush(d);
+    };
+    rate = awaitRate([](int r) { return r >= 10; }, std::chrono::seconds(10), movePointer);
+    EXPECT_GE(rate, 10) << "a moving pointer should bring the frame limit back";
+    rate = awaitRate([](int r) { return r <= 5; }, std::chrono::seconds(10), nothing);
+    EXPECT_LE(rate, 5) << "still again, five frames a second again";
+    XCloseDisplay(d);
+    ::kill(pid, SIGTERM);
+    EXPECT_EQ(WaitFor(pid, std::chrono::seconds(10)), 0) << Read(work / "log.txt");
+    fs::remove_all(work);
+}

@@ -17,6 +17,7 @@
 #include "PaintRows.h"
 #include "platform/SdlDisplay.h"
 #include "platform/Window.h"
+#include "platform/XvfbServer.h"
 
 // Last: Xlib's macros (None, Bool ...) would break the headers above.
 #include <SDL.h>
@@ -25,42 +26,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
-extern char** environ;
-
 using namespace zel;
 using zel::test::PaintRows;
+using zel::test::TXvfb;
 
 namespace {
-
-// An Xvfb on a display number it picks itself; empty name when none runs.
-class TXvfb {
-public:
-    TXvfb() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                              "1024x768x24", "-nolisten",  "tcp",      nullptr};
-        if (posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
-        close(fds[1]);
-        std::string number;
-        char c = 0;
-        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~TXvfb() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    const std::string& Name() const { return name_; }
-
-private:
-    pid_t pid_ = 0;
-    std::string name_;
-};
 
 // Pixels of the window on the server that differ from the back buffer.
 int DifferingOnTheServer(SDL_Window* window, const TDDDD7& d) {

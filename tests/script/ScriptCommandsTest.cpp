@@ -431,10 +431,16 @@ TEST_F(ScriptRun, StopWaitCallsItsRoutineEachFrameUntilPlay) {
 TEST_F(ScriptRun, WaitsOnAbsentSoundAndMessagesEndAtOnce) {
     // Each wait stops its frame and ends at the next one.
     Start("@@top\n\\gvar,int,x\n\\msg\n\\wav,3\n\\sndt,99,5000\n\\cal,x=1\n");
-    Frames(3);
+    Frames(2);
+    EXPECT_EQ(script->Routine().waitState, wsWave);
+    EXPECT_TRUE(script->WaitsOnSound());
+    Frames(1);
     EXPECT_EQ(Int("x"), 0);
     EXPECT_EQ(script->Routine().waitState, wsSoundTime);
+    EXPECT_TRUE(script->WaitsOnSound());
+    EXPECT_EQ(script->MsToTimedWaitEnd(), -1);
     Frames(1);
+    EXPECT_FALSE(script->WaitsOnSound());
     EXPECT_EQ(Int("x"), 1);
     EXPECT_EQ(script->Routine().soundChannel, TZelScript::kLastStreamChannel);
     EXPECT_TRUE(Errors().empty()) << ErrorText();

@@ -22,6 +22,7 @@ struct FakeScript : IEngineScript {
     bool noWait = false;
     bool buttonWait = false;
     int64_t timedWaitEnd = -1;
+    bool soundWait = false;
     bool locks[3] = {false, false, false};
     std::string afterLoadLabel;
     bool saveOk = true, loadOk = true;
@@ -75,6 +76,7 @@ struct FakeScript : IEngineScript {
     bool IsLocked(ScriptLock l) const override { return locks[static_cast<int>(l)]; }
     bool InButtonWait() const override { return buttonWait; }
     int64_t MsToTimedWaitEnd() const override { return timedWaitEnd; }
+    bool WaitsOnSound() const override { return soundWait; }
     bool HasReadTextToSkip() const override { return true; }
     bool CanSceneReturn() const override { return false; }
     void SceneReturn() override {}

@@ -232,6 +232,13 @@ TEST(ZelSystemTick, AStillPictureWaitsOnTheWindowAndWakesForItsEvents) {
     total = 0;
     for (int i = 0; i < 60; ++i) total += r.NextFrame();
     EXPECT_GT(total, 60u * 26u);
+    ASSERT_EQ(r.NextFrame(), 201u);
+
+    // A wait on a sound's end keeps the frame limit for as long as it lasts.
+    r.game->soundWait = true;
+    EXPECT_EQ(r.NextFrame(), 201u);
+    for (int i = 0; i < 60; ++i) ASSERT_EQ(r.NextFrame(), 26u) << "frame " << i;
+    r.game->soundWait = false;
 }
 
 TEST(ZelSystemTick, StillPacingNeedsAWindowThatWaitsAndRealTime) {

@@ -494,6 +494,9 @@ int RunWindowed(bool trace, const std::string& writableRoot, TSingleInstance* in
                 // events: the one after the sleep takes everything that came
                 // meanwhile, before the frame reads it.
                 TZelSystem* sys = main.System();
+                // A recording counts frames: replayed at the game's frame
+                // step, every frame must have been one.
+                if (sys && recorder) sys->SetStillPacing(false);
                 if (!sys || sys->MsToNextFrame() < 0) {
                     if (recorder) recorder->SetListening(true);
                     main.PumpEvents();

@@ -221,7 +221,7 @@ constexpr int64_t kStillFrameMs = 200;
 }  // namespace
 
 bool TZelSystem::Still() const {
-    return fixedStep_ <= 0 && stillMs_ >= kStillAfterMs && platform_.window &&
+    return stillPacing_ && fixedStep_ <= 0 && stillMs_ >= kStillAfterMs && platform_.window &&
            platform_.window->EventCount() == eventsAtFrame_ && !(game_ && game_->NoWait());
 }
 

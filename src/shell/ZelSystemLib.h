@@ -98,6 +98,8 @@ public:
     // Headless runs: every Tick runs a frame of exactly ms milliseconds
     // (0 = real pacing from the clock).
     void SetFixedFrameStep(int32_t ms) { fixedStep_ = ms; }
+    // Whether a still picture may run fewer frames (on by default).
+    void SetStillPacing(bool on) { stillPacing_ = on; }
     void Present(bool force);
     void Reset(const std::string& label = {}, const std::string& file = {});
     // An open configuration dialog that the game leaves another way (a
@@ -201,7 +203,8 @@ private:
     // The script's clock wait, as ms to its end after the last frame and
     // the frame before (-1: none).
     int64_t waitEnd_ = -1, lastWaitEnd_ = -1;
-    bool woken_ = false;  // the window woke a still wait: the next frame runs now
+    bool woken_ = false;
+    bool stillPacing_ = true;  // the window woke a still wait: the next frame runs now
     bool Still() const;
     void NoteStillness(int32_t elapsed);
     // The colour mode the display was last set to.

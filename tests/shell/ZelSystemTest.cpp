@@ -249,6 +249,20 @@ TEST(ZelSystemTick, StillPacingNeedsAWindowThatWaitsAndRealTime) {
         r.NextFrame();
         for (int i = 0; i < 120; ++i) ASSERT_EQ(r.NextFrame(), 26u) << "frame " << i;
     }
+    // Nor does one told not to (a recording, which counts frames).
+    {
+        Rig r;
+        int waits = 0;
+        r.window.waiter = [&](uint32_t ms) {
+            ++waits;
+            r.clock.SleepMs(ms);
+            return 0;
+        };
+        r.sys.SetStillPacing(false);
+        r.NextFrame();
+        for (int i = 0; i < 120; ++i) ASSERT_EQ(r.NextFrame(), 26u) << "frame " << i;
+        EXPECT_EQ(waits, 0);
+    }
     // Fixed steps (headless runs) run a frame every tick however still.
     {
         Rig r;

@@ -69,12 +69,19 @@ private:
     TInput& in_;
 };
 
-// The run's system keys and the input service both scripts share, over the
-// engine's one TInput (owned by the engine system object).
+// The run's system keys and input services over the engine's one TInput
+// (owned by the engine system object). The game's keys are the run's (its
+// saves hold them, the screens read them); the system script binds its own,
+// so a system script that starts or ends (each resets it) leaves the game's
+// keys as they were: a game that lost its click binding to its menu's
+// script would wait for ever.
 struct TRunInput {
-    explicit TRunInput(TInput& input) : keys(&input), events(input, keys), words(input) {}
+    explicit TRunInput(TInput& input)
+        : keys(&input), events(input, keys), systemKeys(&input), systemEvents(input, systemKeys), words(input) {}
     TZelSystemKey keys;
     TScriptInputEvents events;
+    TZelSystemKey systemKeys;
+    TScriptInputEvents systemEvents;
     TInputWords words;
 };
 
@@ -114,11 +121,12 @@ std::function<std::unique_ptr<IEngineScript>(TZelSystem&, IEngineScript*)> MakeS
             std::make_unique<TEngineScript>(storage, regexp.get(), plugins->Rewriter(),
                                             dynamic_cast<TEngineScript*>(parent), display, dialogs, sys.SaveFolder());
         if (input) {
+            TScriptInputEvents& events = parent ? input->systemEvents : input->events;
             TScriptServices services = script->Script().Services();
-            services.input = &input->events;
-            services.events = &input->events;
+            services.input = &events;
+            services.events = &events;
             script->Script().SetServices(services);
-            RegisterSystemCommands(script->Script().Objects().Handlers(), &input->events);
+            RegisterSystemCommands(script->Script().Objects().Handlers(), &events);
             // The keys a game binds are part of its saves (the system script's are not saved).
             if (!parent) script->AttachSystemKeys(input->keys);
         }

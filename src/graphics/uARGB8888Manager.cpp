@@ -18,7 +18,9 @@ std::unique_ptr<TARGB8888> TARGB8888Manager::Decode(const uint8_t* data, size_t 
     } catch (const std::exception&) {
         return nullptr;
     }
-    if (image->Empty()) return nullptr;
+    // A picture that decodes to nothing (a wrong ".argb" magic or kind, a
+    // JPEG the decoder refused after its message) is an empty picture, not
+    // a failed load.
     return image;
 }
 

@@ -49,6 +49,25 @@ TEST(StillScreenGame, TheErrorScreenIsSentOnceAndThenNothing) {
     EXPECT_EQ(RowsIn(rows, 6, 20), 0);
 }
 
+// The error list is plain text in its one colour over black.
+TEST(StillScreenGame, TheErrorScreenIsTextInItsOwnColourOverBlack) {
+    const fs::path work = WorkFolder("still_error_colour");
+    const RunResult r = RunGame("error", work, {.frames = 8, .step = 100, .shots = {{8, "error.png"}}});
+    EXPECT_EQ(r.status, 1) << r.err;
+    const Picture pic = Decoded(r.pngs.at(0));
+    ASSERT_GT(pic.height, 162) << r.err;
+    int coloured = 0, other = 0;
+    for (int y = 100; y < 162; ++y)
+        for (int x = 20; x < pic.width; ++x) {
+            const uint32_t c = pic.At(x, y) & 0xFFFFFF;
+            if (y >= 112 && y < 150) continue;  // between the title and the list
+            coloured += c == 0xFFFF88;
+            other += c != 0xFFFF88 && c != 0;
+        }
+    EXPECT_GT(coloured, 50);
+    EXPECT_EQ(other, 0);
+}
+
 TEST(StillScreenGame, AnOpenMenuThatNobodyTouchesSendsNothing) {
     const fs::path work = WorkFolder("still_menu");
     const fs::path input = work / "input.txt";

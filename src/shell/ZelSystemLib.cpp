@@ -192,7 +192,10 @@ bool TZelSystem::CancelConfig() {
 void TZelSystem::Reset(const std::string& label, const std::string& file) {
     CancelConfig();
     SetActive(true);
+    // The flag goes with the list: an error of the frame that asked for the
+    // reset would otherwise bring back an error screen with nothing on it.
     ClearErrors();
+    SetErrorFlag(false);
     if (system_) system_->ResetScript();
     if (game_) game_->ResetScript();
     if (logData_) logData_->Clear();

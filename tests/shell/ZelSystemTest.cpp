@@ -482,6 +482,18 @@ TEST(ZelSystemScreens, MenuResultsAndLocks) {
     }
 }
 
+// An error in the frame that asks for the reset goes with the reset: no
+// error screen with an empty list comes after it.
+TEST(ZelSystemErrors, AResetTakesTheErrorOfItsOwnFrameAlong) {
+    Rig r;
+    r.NextFrame();
+    ReportError("an error in the frame that resets");
+    r.sys.Reset();
+    EXPECT_FALSE(ErrorFlag());
+    r.NextFrame();
+    EXPECT_FALSE(r.sys.ErrorScreenShown());
+}
+
 TEST(ZelSystemErrors, ErrorScreenStopsScriptFramesUntilReset) {
     Rig r;
     std::vector<std::string> painted;

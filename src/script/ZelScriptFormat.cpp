@@ -47,7 +47,7 @@ bool ParseConversion(std::string_view s, size_t& i, TConversion& conv) {
     }
     if (i >= s.size()) return false;
     const char t = s[i++];
-    if (t != 'd' && t != 'i' && t != 'u' && t != 'x' && t != 'X' && t != 's') return false;
+    if (t != 'd' && t != 'i' && t != 'u' && t != 'o' && t != 'x' && t != 'X' && t != 'c' && t != 's') return false;
     conv.type = t;
     return true;
 }
@@ -65,7 +65,8 @@ void FormatInteger(const TConversion& conv, int32_t value, std::string& out) {
         else if (conv.space) prefix = " ";
     } else {
         magnitude = static_cast<uint32_t>(value);
-        if (conv.type != 'u') base = 16;
+        if (conv.type == 'o') base = 8;
+        else if (conv.type != 'u') base = 16;
         if (base == 16 && conv.alt && magnitude != 0) prefix = conv.type == 'X' ? "0X" : "0x";
     }
     const char* digitsOf = conv.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -77,6 +78,8 @@ void FormatInteger(const TConversion& conv, int32_t value, std::string& out) {
     std::reverse(digits.begin(), digits.end());
     if (conv.precision > 0 && digits.size() < static_cast<size_t>(conv.precision))
         digits.insert(0, static_cast<size_t>(conv.precision) - digits.size(), '0');
+    // "#o" makes the first digit a zero.
+    if (base == 8 && conv.alt && (digits.empty() || digits[0] != '0')) digits.insert(0, 1, '0');
     const size_t body = prefix.size() + digits.size();
     const size_t width = static_cast<size_t>(conv.width);
     if (body >= width) {
@@ -145,6 +148,13 @@ bool FormatScriptValue(std::string_view format, const TReturnValue& value, std::
         if (conv.type == 's') {
             if (!isText) return false;
             FormatText(conv, value.Text, result);
+        } else if (conv.type == 'c') {
+            // A character: the integer's low byte (a zero byte adds nothing but its padding).
+            if (isText) return false;
+            const char byte = static_cast<char>(value.IntValue & 0xFF);
+            TConversion text = conv;
+            text.precision = -1;
+            FormatText(text, byte ? std::string_view(&byte, 1) : std::string_view(), result);
         } else {
             if (isText) return false;
             FormatInteger(conv, value.IntValue, result);

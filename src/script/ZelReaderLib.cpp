@@ -588,7 +588,14 @@ bool TZelReader::LoadState(TMemoryStream& s) {
 
     Source src;
     if (!LoadSource(file, src)) return false;
-    const int32_t idx = FindLabelIn(src, label);
+    int32_t idx = FindLabelIn(src, label);
+    // The record keeps 127 bytes of a label name: a longer label comes back
+    // as its first 127 bytes, which name the first label that begins so.
+    if (idx < 0 && label.size() == 127) {
+        const std::string cut = AsciiLower(label);
+        for (size_t k = 0; k < src.labels.size() && idx < 0; ++k)
+            if (AsciiLower(src.labels[k].name).compare(0, cut.size(), cut) == 0) idx = static_cast<int32_t>(k);
+    }
     if (idx < 0 || JumpTarget(src.lines, src.labels[static_cast<size_t>(idx)], offset) < 0) {
         ReportLoadError(std::string(kStateLabelMissing) + label);
         return false;
@@ -599,7 +606,10 @@ bool TZelReader::LoadState(TMemoryStream& s) {
     replaceEnabled_ = enabled;
     prefix_ = std::move(prefix);
     emptyLineText_ = std::move(emptyText);
-    return JumpToLabel(label, offset, column);
+    const int32_t target = JumpTarget(lines_, labels_[static_cast<size_t>(idx)], offset);
+    currentLabel_ = idx;
+    linesSinceLabel_ = offset;
+    return GotoLine(target, column);
 }
 
 }  // namespace zel

@@ -131,7 +131,9 @@ struct TOggData::TDecoder {
     void SeekTo(double seconds) {
         pending = false;
         if (seconds <= 0) ov_pcm_seek(&vf, 0);
-        else ov_time_seek(&vf, seconds);
+        // The library refuses a time at the very end: the end is a sample position.
+        else if (ov_time_seek(&vf, seconds) != 0 && seconds >= ov_time_total(&vf, -1))
+            ov_pcm_seek(&vf, ov_pcm_total(&vf, -1));
     }
 
     enum TEnd { kMore, kEnd, kFailed };

@@ -224,6 +224,17 @@ TEST(OggData, PositionsAndLevelFollowTheClock) {
     EXPECT_EQ(t.Level(0), 0);  // past the buffer
 }
 
+// A seek to the end or past it lands on the end: nothing is left to play.
+TEST(OggData, ASeekToTheEndOrPastItLandsThere) {
+    for (const double to : {2.0, 5.0}) {
+        TOggData t(0x8000);
+        ASSERT_TRUE(t.Open(Shared(RisingFile(2.0))));
+        t.Seek(1.0);
+        t.Seek(to);
+        EXPECT_NEAR(t.DecoderTime(), 2.0, 0.002) << "seek to " << to;
+    }
+}
+
 TEST(OggData, SkipSilenceStopsBeforeTheFirstSound) {
     TOggData t(0x8000);
     std::vector<int16_t> pcm(44100 * 2, 0);

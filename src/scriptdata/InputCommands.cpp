@@ -142,8 +142,9 @@ bool InputWord(ICommandContext& c, TZelObjectManager& objects, IInputWordsHost* 
                                                     const std::array<std::string, 4>*& strs) {
                                                      if (p.bar.DragCountdown() <= 0) return false;
                                                      p.bar.ConsumeChange();
-                                                     ints = &p.bar.Track().userInts;
-                                                     strs = &p.bar.Track().userStrings;
+                                                     // A bar's user values live with its knob.
+                                                     ints = &p.bar.Knob().userInts;
+                                                     strs = &p.bar.Knob().userStrings;
                                                      return true;
                                                  });
             return true;

@@ -85,6 +85,10 @@ TEST(ScrollBarGame, TheKnobFollowsADragByThePointersTravel) {
     EXPECT_EQ(At(r.dump, "value", 8), "80");
     EXPECT_EQ(At(r.dump, "value", 9), "130");
     EXPECT_EQ(At(r.dump, "value", 14), "130");
+    // The change the bar reports comes with the bar's own user values.
+    EXPECT_EQ(DumpValue(r.dump, "changedBy"), "0_sb,0");
+    EXPECT_EQ(DumpValue(r.dump, "changedInt"), "22");
+    EXPECT_EQ(DumpValue(r.dump, "changedStr"), "k0");
     // The knob (yellow) is drawn centred on x 160.
     const Picture p = Decoded(r.pngs[0]);
     EXPECT_TRUE(Near(p.At(160, 120), 0xFFFF00, 8)) << std::hex << p.At(160, 120);

@@ -63,6 +63,28 @@ TEST(ScriptWordsGame, WordsAnswerAsTheGameExpects) {
          10,
          {{"k0", "1"}, {"k1", "10"}},
          "5 click 100 100\n"},
+        {"a picture that decodes to nothing (wrong magic, unknown kind, a JPEG refused) loads empty, no error",
+         "\\gvar,img,pa,pb,pc\r\n\\gvar,int,w,h,gf,ok\r\n\\scp,pa\r\n\\l,\"bad.argb\"\r\n\\p,10,10,10,0\r\n"
+         "\\?wh,0\r\n\\cal,w=ResultInt[0]+1,h=ResultInt[1]+1\r\n\\gf\r\n\\cal,gf=ResultInt[0]\r\n"
+         "\\scp,pb\r\n\\l,\"kind5.argb\"\r\n\\p,20,20,20,0\r\n\\scp,pc\r\n\\l,\"bad.jpg\"\r\n\\p,0,0,5,0\r\n"
+         "\\wait,200\r\n\\cal,ok=1\r\n",
+         5,
+         {{"w", "1"}, {"h", "1"}, {"gf", "1"}, {"ok", "1"}},
+         ""},
+        {"a system script that starts and ends leaves the game's keys bound: its clicks still end the wait",
+         "\\gvar,int,f,clicked\r\n\\scp,skey\r\n\\a,65537,click\r\n\\scp,sys\r\n\\m,@@menu\r\n\\cal,f=0\r\n"
+         "\\wait,1\r\n@@loop\r\n\\cal,f=f+1\r\n\\clk,1000000\r\n"
+         "\\if,ResultClkInt>0 \\cal,clicked=clicked+1 \\fi\r\n\\jmp,@@loop\r\n",
+         30,
+         {{"f", "3"}, {"clicked", "2"}},
+         "10 click 10 10\n15 click 10 10\n"},
+        {"a game saved under a label longer than a save keeps comes back there",
+         "\\svar,int,loaded,done\r\n\\jmp,@@" + std::string(140, 'x') + "\r\n@@" + std::string(140, 'x') +
+             "\r\n\\if,loaded==0 \\scp,dat \\s,\"slot.svd\" \\fi\r\n"
+             "\\if,loaded==0 \\cal,loaded=1 \\scp,dat \\l,\"slot.svd\" \\fi\r\n\\cal,done=done+1\r\n",
+         6,
+         {{"loaded", "1"}, {"done", "1"}},
+         ""},
     };
     const fs::path work = WorkFolder("script_words");
     for (const WordCase& c : cases) {
@@ -73,6 +95,10 @@ TEST(ScriptWordsGame, WordsAnswerAsTheGameExpects) {
         ASSERT_TRUE(PackTexts(root,
                               {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
                                {"a.txt", "Name=Alice\r\n"},
+                               {"bad.argb", "not a picture at all, and longer than a header"},
+                               {"kind5.argb", std::string("ARGBSaveData1\0\0\0\x05", 17) + std::string(8, '\0')},
+                               {"bad.jpg", "JFIF but not a JPEG"},
+                               {"SysStartUp.s", "@@reset\r\n@@top\r\n@@menu\r\n\\thrd,0,\r\n"},
                                {"StartUp.s", "@@reset\r\n\\go,@@top\r\n@@top\r\n" + c.script + "\\wait,100000\r\n"}},
                               &err))
             << err;

@@ -41,10 +41,11 @@ void TEngineFonts::PaintErrorScreen(IDisplayDevice& display, const std::vector<s
                 std::fill(screen.Row(r) + std::min(20, w), screen.Row(r) + right, 0xFF000000u);
             errorFont.DrawText(screen, 20, y, text, kCell, kCell, 0xFFFFFF88u, 0, false);
             // The list is plain text in its one colour: a pixel the glyphs
-            // cover by half or more takes the colour, the rest stays black.
+            // cover by a quarter or more takes the colour (thin strokes
+            // stay), the rest stays black.
             for (int32_t r = std::max(y, 0); r < std::min(y + kCell, h); ++r)
                 for (uint32_t* p = screen.Row(r) + std::min(20, w); p < screen.Row(r) + right; ++p)
-                    *p = ((*p >> 16) & 0xFF) >= 0x80 ? 0xFFFFFF88u : 0xFF000000u;
+                    *p = ((*p >> 16) & 0xFF) >= 0x40 ? 0xFFFFFF88u : 0xFF000000u;
         };
         line(Sj("■スクリプトエラー"), 100);
         for (size_t i = 0; i < lines.size() && i < 31; ++i) line(lines[i], 150 + kCell * static_cast<int32_t>(i));

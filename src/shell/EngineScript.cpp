@@ -162,8 +162,10 @@ void TEngineScript::SetUpRecords(TEngineScript* parent, std::string saveFolder) 
     };
     rc.showReadError = [this] {
         const TMessageTable& m = Messages();
-        std::string text = m.Text("ReadSaveFileError");
-        if (text.empty()) text = "ReadSaveFileError: the save file cannot be read";
+        // A game whose message table has no text for it shows nothing: the
+        // load's answer (0) tells the script.
+        const std::string text = m.Text("ReadSaveFileError");
+        if (text.empty()) return;
         if (dialogs_) dialogs_->Message(text, m.Text("OK"));
         else LogLine(text);
     };

@@ -114,4 +114,28 @@ TEST(ScriptWordsGame, WordsAnswerAsTheGameExpects) {
     if (!::testing::Test::HasFailure()) fs::remove_all(work);
 }
 
+// A save that cannot be read answers 0; a game whose message table has no
+// text for the failure shows (and prints) nothing about it.
+TEST(ScriptWordsGame, AnUnreadableSaveAnswersZeroAndAGameWithoutItsTextSaysNothing) {
+    const fs::path work = WorkFolder("script_words_badsave");
+    const fs::path root = work / "game";
+    std::string err;
+    ASSERT_TRUE(PackTexts(root,
+                          {{"system\\etc\\Game.dat", "GameTitle=t\r\nConfigStartupSkip=TRUE\r\n"},
+                           {"StartUp.s",
+                            "@@reset\r\n\\go,@@top\r\n@@top\r\n\\gvar,int,r,after\r\n\\cal,r=5\r\n"
+                            "\\scp,dat\r\n\\l,\"bad.svd\"\r\n\\cal,r=ResultInt[0],after=1\r\n"
+                            "\\wait,100000\r\n"}},
+                          &err))
+        << err;
+    fs::create_directories(root / "SaveData");
+    ASSERT_TRUE(zel::AtomicWriteFile((root / "SaveData" / "bad.svd").string(), std::string(300, 'x')));
+    const RunResult r = RunPacked(root, work, {.frames = 4, .step = 100});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(DumpValue(r.dump, "r"), "0");
+    EXPECT_EQ(DumpValue(r.dump, "after"), "1");
+    EXPECT_EQ(r.err.find("ReadSaveFileError"), std::string::npos) << r.err;
+    if (!::testing::Test::HasFailure()) fs::remove_all(work);
+}
+
 }  // namespace

@@ -1,15 +1,17 @@
 // The desktop facilities that scripts reach through the utility and clipboard
-// objects: the clipboard (text only), the user's special folders and opening
-// a file or address with the desktop's own handler.
+// objects: the clipboard, the user's special folders and opening a file or
+// address with the desktop's own handler.
 //
 // The clipboard is an interface with the SDL one for a window and a memory one
 // for headless runs and tests. Its texts are UTF-8; the script side converts
-// from and to Shift-JIS.
+// from and to Shift-JIS. SDL's clipboard takes text only; the memory one
+// also holds a picture.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace zel {
 
@@ -20,6 +22,11 @@ public:
     virtual std::optional<std::string> Text() = 0;
     // False when the platform has no clipboard now.
     virtual bool SetText(const std::string& utf8) = 0;
+    // Puts a picture (width x height ARGB pixels, row by row) in place of
+    // what the clipboard held; false when this clipboard takes no pictures.
+    virtual bool SetPicture(int /*width*/, int /*height*/, std::vector<uint32_t> /*argb*/) { return false; }
+    // Whether the clipboard holds a picture.
+    virtual bool HasPicture() { return false; }
 };
 
 // The system clipboard through SDL (needs the video subsystem).
@@ -35,11 +42,20 @@ public:
     std::optional<std::string> Text() override { return text_; }
     bool SetText(const std::string& utf8) override {
         text_ = utf8;
+        picture_.clear();
         return true;
     }
+    bool SetPicture(int width, int height, std::vector<uint32_t> argb) override {
+        if (width <= 0 || height <= 0) return false;
+        text_.reset();
+        picture_ = std::move(argb);
+        return true;
+    }
+    bool HasPicture() override { return !picture_.empty(); }
 
 private:
     std::optional<std::string> text_;
+    std::vector<uint32_t> picture_;
 };
 
 // The host folder (UTF-8, no final separator) that stands for a Windows

@@ -13,6 +13,8 @@
 #include "base/MemStream.h"
 #include "base/Sjis.h"
 #include "base/SjisText.h"
+#include "graphics/ARGB8888Lib.h"
+#include "graphics/ImageFiles.h"
 #include "platform/DesktopServices.h"
 #include "platform/Dialogs.h"
 #include "scriptdata/ObjectCommands.h"
@@ -181,7 +183,8 @@ TStringListPayload* ListObject(TZelObjectManager& objects, std::string_view name
     return o ? dynamic_cast<TStringListPayload*>(o->Payload()) : nullptr;
 }
 
-bool ClipboardWord(ICommandContext& c, TZelObjectManager& objects, IClipboard* clipboard) {
+bool ClipboardWord(ICommandContext& c, TZelObjectManager& objects, const TUtilityServices& services) {
+    IClipboard* clipboard = services.clipboard;
     switch (c.Code()) {
         case Cmd("ct"):
             if (clipboard) clipboard->SetText(SjisToUtf8(c.StrArg(1)));
@@ -191,12 +194,29 @@ bool ClipboardWord(ICommandContext& c, TZelObjectManager& objects, IClipboard* c
             StrResult(c, text ? ClipboardToSjis(*text) : std::string());
             return true;
         }
-        case Cmd("gt"): IntResult(c, clipboard && clipboard->Text() ? 1 : 0); return true;
+        case Cmd("gt"):
+            IntResult(c, !clipboard ? 0 : clipboard->HasPicture() ? 2 : clipboard->Text() ? 1 : 0);
+            return true;
         case Cmd("cb"): {
-            // The picture is looked up (and counted as seen) as any file
-            // argument is, but the clipboard takes text only: it is not put there.
+            // The picture goes on the clipboard as the image loaders read it;
+            // a file that is missing or reads as nothing leaves it alone.
             const std::string given = c.StrArg(1);
-            if (!given.empty()) c.FoundFile(given);
+            if (given.empty()) return true;
+            const std::string found = c.FoundFile(given);
+            if (!clipboard || !services.files) return true;
+            std::unique_ptr<TMemoryStream> bytes = services.files->OpenGameFile(found);
+            if (!bytes) return true;
+            TARGB8888 picture;
+            try {
+                if (!LoadFromStream(picture, bytes.get(), found, services.dialogs) || picture.Empty()) return true;
+            } catch (const std::exception&) {
+                return true;
+            }
+            std::vector<uint32_t> argb;
+            argb.reserve(size_t(picture.Width()) * size_t(picture.Height()));
+            for (int32_t y = 0; y < picture.Height(); ++y)
+                argb.insert(argb.end(), picture.Row(y), picture.Row(y) + picture.Width());
+            clipboard->SetPicture(picture.Width(), picture.Height(), std::move(argb));
             return true;
         }
         case Cmd("ci"): return true;
@@ -299,8 +319,8 @@ std::string NewIdentifier() {
 void RegisterUtilityCommands(TZelObjectManager& objects, const TUtilityServices& services) {
     TObjectCommandRegistry& r = objects.Handlers();
     r.Register(kKindUtility, [services](ICommandContext& c, std::string_view) { return UtilityWord(c, services); });
-    r.Register(kKindClipboard, [&objects, clipboard = services.clipboard](ICommandContext& c, std::string_view) {
-        return ClipboardWord(c, objects, clipboard);
+    r.Register(kKindClipboard, [&objects, services](ICommandContext& c, std::string_view) {
+        return ClipboardWord(c, objects, services);
     });
     r.Register(kKindExtend, [services](ICommandContext& c, std::string_view) { return ExtendWord(c, services); });
     r.Register(kKindNetwork, [](ICommandContext&, std::string_view) { return true; });

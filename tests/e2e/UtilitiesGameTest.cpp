@@ -33,8 +33,12 @@ TEST(UtilitiesGame, ClipboardDialogAndUtilityWordsAnswerInTheDump) {
         {"lines", "2"},
         {"line0", "\x96\x6B\x82\xCC\x8B\x75"},
         {"line1", "south river"},
-        {"answer", "0"},   // answered no by the run's input ("answer 0")
-        {"answer2", "1"},  // then yes, the dialog host's own answer
+        {"pickind", "2"},  // a picture on the clipboard
+        {"pictext", ""},
+        {"stillpic", "2"},  // a missing picture leaves it
+        {"textkind", "1"},  // a text takes its place
+        {"answer", "0"},    // answered no by the run's input ("answer 0")
+        {"answer2", "1"},   // then yes, the dialog host's own answer
         {"named", "1"},
         {"typedname", "\x95\x5C\x95\x5C"},  // 表表: the third name typed
         // No colour picker or file dialog headless: cancelled, the colour kept.

@@ -14,8 +14,8 @@
 \gvar,dlg,nm
 \gvar,misc,mi
 \gvar,list,ls,back
-\gvar,str,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info,colourtext,chosenfile,typedname
-\gvar,int,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,answer2,named,picked,colour,chosen
+\gvar,str,pictext,pasted,joined,line0,line1,crc,coded,decoded,name,folder,fext,changed,sjisname,sjisfolder,ident,cwd,info,colourtext,chosenfile,typedname
+\gvar,int,pickind,stillpic,textkind,kind,emptykind,answer,lines,exists,missing,copied,pack0,pack9,boot,answer2,named,picked,colour,chosen
 \scp,cb
 \gt
 \cal,emptykind=ResultInt[0]
@@ -39,6 +39,20 @@
 \cal,line0=ResultStr[0]
 \?s,1
 \cal,line1=ResultStr[0]
+// A picture on the clipboard in place of the text (a file that is not
+// there leaves it), and a text in place of the picture again.
+\scp,cb
+\cb,"pic.png"
+\gt
+\cal,pickind=ResultInt[0]
+\pt
+\cal,pictext=ResultStr[0]
+\cb,"nosuch.png"
+\gt
+\cal,stillpic=ResultInt[0]
+\ct,"again"
+\gt
+\cal,textkind=ResultInt[0]
 \scp,dl
 \d2,"Keep the copied text?","","Yes(Y)","No(N)"
 \cal,answer=ResultInt[0]

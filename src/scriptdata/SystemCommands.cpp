@@ -156,10 +156,16 @@ bool SystemCommand(ICommandContext& c, ISystemObjectHost& h) {
 bool SystemKeyCommand(ICommandContext& c, ISystemKeyTable* keys) {
     switch (c.Code()) {
         case Cmd("a"):
-            if (keys)
-                // The action word is usually written bare ("menu"): read like a label.
-                keys->Bind(static_cast<uint32_t>(c.IntArg(1)), c.LabelArgument(c.Field(2)), std::to_string(c.IntArg(4)),
+            if (keys) {
+                // The action word is usually written bare ("menu"): read like a
+                // label, and an action word as written even where a variable
+                // has its name ("log" is the log object's).
+                const std::string_view written = TrimBlanks(c.Field(2));
+                const std::string action =
+                    keys->IsActionWord(written) ? std::string(written) : c.LabelArgument(c.Field(2));
+                keys->Bind(static_cast<uint32_t>(c.IntArg(1)), action, std::to_string(c.IntArg(4)),
                            c.LabelArgument(c.Field(3)));
+            }
             return true;
         case Cmd("d"):
             if (keys) keys->Unbind(static_cast<uint32_t>(c.IntArg(1)));

@@ -76,6 +76,8 @@ public:
     virtual void Clear() = 0;
     virtual void SetDisabled(bool on) = 0;
     virtual bool Disabled() const = 0;
+    // Whether the word (in any case) names a system action.
+    virtual bool IsActionWord(std::string_view word) const = 0;
 };
 
 // keys may be null (no input device): the skey words are then accepted and do nothing.

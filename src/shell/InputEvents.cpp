@@ -24,6 +24,7 @@ void TScriptInputEvents::Unbind(uint32_t code) { keys_.Unbind(code); }
 void TScriptInputEvents::Clear() { keys_.Clear(); }
 void TScriptInputEvents::SetDisabled(bool on) { keys_.SetDisabled(on); }
 bool TScriptInputEvents::Disabled() const { return keys_.Disabled(); }
+bool TScriptInputEvents::IsActionWord(std::string_view word) const { return SystemKeyActionCode(word) != 0; }
 
 void TScriptInputEvents::MovePointer(int32_t x, int32_t y) { input_.MovePointer(x, y); }
 

@@ -42,6 +42,7 @@ public:
     void Clear() override;
     void SetDisabled(bool on) override;
     bool Disabled() const override;
+    bool IsActionWord(std::string_view word) const override;
 
     // A click at the pointer (or without position) as a player makes it.
     void Click(TZelScript& script);

@@ -85,6 +85,11 @@ TEST(ScriptWordsGame, WordsAnswerAsTheGameExpects) {
          6,
          {{"loaded", "1"}, {"done", "1"}},
          ""},
+        {"an action word written bare binds the action even where a variable has its name (log)",
+         "\\svar,str,trail\r\n\\scp,sys\r\n\\lk,0\r\n\\scp,skey\r\n\\a,76,log,@@logkey,0\r\n",
+         20,
+         {{"trail", "l"}},
+         "12 key 76\n"},
     };
     const fs::path work = WorkFolder("script_words");
     for (const WordCase& c : cases) {
@@ -98,7 +103,9 @@ TEST(ScriptWordsGame, WordsAnswerAsTheGameExpects) {
                                {"bad.argb", "not a picture at all, and longer than a header"},
                                {"kind5.argb", std::string("ARGBSaveData1\0\0\0\x05", 17) + std::string(8, '\0')},
                                {"bad.jpg", "JFIF but not a JPEG"},
-                               {"SysStartUp.s", "@@reset\r\n@@top\r\n@@menu\r\n\\thrd,0,\r\n"},
+                               {"SysStartUp.s",
+                                "@@reset\r\n@@top\r\n@@menu\r\n\\thrd,0,\r\n@@logkey\r\n"
+                                "\\cal,trail=trail+\"l\"\r\n\\thrd,0,\r\n"},
                                {"StartUp.s", "@@reset\r\n\\go,@@top\r\n@@top\r\n" + c.script + "\\wait,100000\r\n"}},
                               &err))
             << err;

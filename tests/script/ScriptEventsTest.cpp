@@ -568,6 +568,7 @@ public:
     void Clear() override { bound.push_back("clear"); }
     void SetDisabled(bool on) override { disabled = on; }
     bool Disabled() const override { return disabled; }
+    bool IsActionWord(std::string_view word) const override { return word == "log" || word == "menu"; }
     std::vector<std::string> bound;
     bool disabled = false;
 };
@@ -582,6 +583,7 @@ TEST_F(ScriptRun, SystemAndKeyWordsSetLocksMasksAndRequests) {
 \scp,keys
 \a,13,keyclick,*OnEnter,0
 \a,27,menu,,5
+\a,76,log,,0
 \d,27
 \lk,1
 \?lk
@@ -607,7 +609,9 @@ TEST_F(ScriptRun, SystemAndKeyWordsSetLocksMasksAndRequests) {
     RegisterSystemCommands(script->Objects().Handlers(), &keys);
     Frames(1);
     EXPECT_TRUE(Errors().empty()) << ErrorText();
-    EXPECT_EQ(keys.bound, (std::vector<std::string>{"13:keyclick:0:*OnEnter", "27:menu:5:", "-27", "clear"}));
+    // "log" is the log object's name too: written bare, it is still the action word.
+    EXPECT_EQ(keys.bound,
+              (std::vector<std::string>{"13:keyclick:0:*OnEnter", "27:menu:5:", "76:log:0:", "-27", "clear"}));
     EXPECT_EQ(Int("a"), 1);
     EXPECT_EQ(Int("b"), 0xF0);
     EXPECT_EQ(Int("c"), 0x0FFFFFFF);

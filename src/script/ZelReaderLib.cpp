@@ -356,7 +356,10 @@ int32_t TZelReader::JumpTarget(const std::vector<std::string>& lines, const TLab
 }
 
 bool TZelReader::JumpToLabel(std::string_view name, int32_t offset, int32_t column) {
-    const int32_t idx = FindLabel(name);
+    return JumpToLabelAt(FindLabel(name), offset, column);
+}
+
+bool TZelReader::JumpToLabelAt(int32_t idx, int32_t offset, int32_t column) {
     if (idx < 0) return false;
     const int32_t target = JumpTarget(lines_, labels_[static_cast<size_t>(idx)], offset);
     if (target < 0) return false;
@@ -606,10 +609,7 @@ bool TZelReader::LoadState(TMemoryStream& s) {
     replaceEnabled_ = enabled;
     prefix_ = std::move(prefix);
     emptyLineText_ = std::move(emptyText);
-    const int32_t target = JumpTarget(lines_, labels_[static_cast<size_t>(idx)], offset);
-    currentLabel_ = idx;
-    linesSinceLabel_ = offset;
-    return GotoLine(target, column);
+    return JumpToLabelAt(idx, offset, column);
 }
 
 }  // namespace zel

@@ -185,6 +185,8 @@ private:
     static int32_t FindLabelIn(const Source& src, std::string_view name);
     // The line a jump to label index + offset lands on, or -1 when outside.
     static int32_t JumpTarget(const std::vector<std::string>& lines, const TLabelData& label, int32_t offset);
+    // JumpToLabel to the label at index idx of the current labels.
+    bool JumpToLabelAt(int32_t idx, int32_t offset, int32_t column);
 
     IGameFiles* files_;
     IRegExp* regexp_;

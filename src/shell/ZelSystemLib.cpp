@@ -271,19 +271,19 @@ uint8_t TZelSystem::Tick() {
     const TSystemData& cfg = ActiveSettings();
     const int64_t due = MsToNextFrame();
     if (due >= 0) {
-        // One sleep to just past the frame (at most 97 ms at a time): the
-        // host's sleep keeps to the millisecond, so nothing is left to spin
-        // away and a still game wakes once a frame, not twice.
         if (Still()) {
-            // A still picture waits on the window instead, in one wait to
-            // the frame, so input is seen as soon as it comes: a wake runs
-            // the next frame at once. A window that cannot wait so paces
-            // as usual, reading its input at every frame.
+            // A still picture waits on the window, in one wait to the
+            // frame, so input is seen as soon as it comes: a wake runs the
+            // next frame at once. A window that cannot wait so paces as
+            // usual, reading its input at every frame.
             const int woke = platform_.window->WaitForEvents(static_cast<uint32_t>(due + 1));
             if (woke < 0) stillMs_ = 0;
             woken_ = woke > 0;
             return 0;
         }
+        // One sleep to just past the frame (at most 97 ms at a time): the
+        // host's sleep keeps to the millisecond, so nothing is left to spin
+        // away and a game wakes once a frame, not twice.
         clock_.SleepMs(static_cast<uint32_t>(std::min<int64_t>(due + 1, 97)));
         return 0;
     }

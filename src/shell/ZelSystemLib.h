@@ -203,8 +203,8 @@ private:
     // The script's clock wait, as ms to its end after the last frame and
     // the frame before (-1: none).
     int64_t waitEnd_ = -1, lastWaitEnd_ = -1;
-    bool woken_ = false;
-    bool stillPacing_ = true;  // the window woke a still wait: the next frame runs now
+    bool woken_ = false;  // the window woke a still wait: the next frame runs now
+    bool stillPacing_ = true;
     bool Still() const;
     void NoteStillness(int32_t elapsed);
     // The colour mode the display was last set to.
